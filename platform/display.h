@@ -1,0 +1,18 @@
+// The display behind the VGA: one backend is linked into each executable (the window, or the
+// headless display). The backend owns the clock and the input.
+#pragma once
+
+#include <cstdint>
+
+namespace pc::display {
+
+// Nanoseconds on the display's clock.
+std::int64_t now();
+// Returns at time t; shows each frame that begins on the way and gathers input meanwhile.
+void sleep_until(std::int64_t t);
+// Returns once a key is in the keyboard buffer.
+void wait_for_key();
+// The video mode has just changed.
+void mode_set(int mode);
+
+} // namespace pc::display

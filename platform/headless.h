@@ -1,0 +1,36 @@
+// The headless display: the PC without a window. Its clock is virtual and moves one frame
+// (1 / 70.086 s) per retrace, only while the program waits; the caller supplies the keys and
+// receives every frame shown. The same run gives the same frames.
+#pragma once
+
+#include "pc.h"
+
+#include <functional>
+#include <vector>
+
+namespace pc::headless {
+
+struct Frame {
+    std::int64_t number; // frames since the clock started
+    int mode;
+    const BYTE* pixels; // 64,000 palette indices
+    const BYTE* dac;    // 768 six-bit intensities
+};
+void on_frame(std::function<void(const Frame&)> sink);
+
+// A key wait that finds no key typed ahead asks for the next key press: how many frames pass
+// before it, and the codes it gives (two for an extended key).
+struct KeyPress {
+    std::int64_t after_frames = 0;
+    std::vector<int> codes{13};
+};
+void on_key_wait(std::function<KeyPress()> source);
+
+void type_ahead(int code);
+std::int64_t frame_number(); // the frame now running
+std::int64_t now_ns();
+
+// Clock back to 0, VGA as after power-on, no keys, no callbacks.
+void reset();
+
+} // namespace pc::headless

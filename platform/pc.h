@@ -1,0 +1,73 @@
+// The PC the intro was written for, as far as the intro and its library use it: far memory
+// addressed by segment and offset, the VGA's DAC and status ports, the video BIOS, the keyboard
+// and the display's clock. Everything above this layer is the original program logic.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace pc {
+
+using BYTE = std::uint8_t;
+
+// --- Memory -------------------------------------------------------------------------------
+// Every far-addressable block (the video segment, each far heap block, the data segment that
+// holds the library's static buffers) is backed by a full 65,536 bytes, so a 16-bit offset
+// wraps inside its own segment as on the PC and a far access never leaves memory we own.
+
+constexpr std::uint16_t video_segment = 0xA000;
+constexpr std::uint32_t segment_size = 65536;
+
+// The 65,536 bytes of a segment. An unknown segment maps to a scratch block that absorbs
+// stray writes, as unmapped memory would.
+BYTE* segment_base(std::uint16_t segment);
+
+std::uint16_t far_segment(const void* p);
+std::uint16_t far_offset(const void* p);
+BYTE* far_join(std::uint16_t segment, std::uint16_t offset);
+
+// The far heap. A block holds at most one segment; a larger request, or one that would pass
+// the heap limit, fails with nullptr. farmalloc leaves the block as old memory would be:
+// not zero.
+void* farmalloc(std::uint32_t bytes);
+void* farcalloc(std::uint32_t units, std::uint32_t unit_size);
+void farfree(void* block);
+std::uint32_t far_bytes_in_use();
+void far_set_limit(std::uint32_t bytes); // lets a test run the heap dry
+
+// Room for a static buffer in the program's data segment, so that block copies can address
+// it by segment and offset. Called during static initialisation; never released.
+BYTE* data_segment_alloc(std::size_t bytes, std::size_t alignment = 1);
+
+template <class T> T& data_segment_object() {
+    return *new (data_segment_alloc(sizeof(T), alignof(T))) T{};
+}
+
+// --- VGA ports ----------------------------------------------------------------------------
+// 3C7h DAC read index, 3C8h DAC write index, 3C9h DAC data (6-bit), 3DAh input status
+// (bit 3: vertical retrace).
+
+void outportb(std::uint16_t port, BYTE value);
+BYTE inportb(std::uint16_t port);
+
+// --- Video BIOS, interrupt 10h ------------------------------------------------------------
+// AH = 00h set mode AL; AX = 1012h set DAC block, AX = 1017h read DAC block (BX first
+// register, CX count, ES:DX the table, which travels here as one pointer).
+
+struct Registers {
+    std::uint16_t ax = 0, bx = 0, cx = 0, dx = 0;
+    BYTE* es_dx = nullptr;
+};
+void int10h(Registers& regs);
+
+// --- Keyboard -----------------------------------------------------------------------------
+// One character without echo, blocking; an extended key gives 0 and then its scan code.
+
+int getch();
+
+// --- Time ---------------------------------------------------------------------------------
+// Pause for whole display frames (1 / 70.086 s each) on the display's own clock.
+
+void delay_frames(int frames);
+
+} // namespace pc

@@ -1,0 +1,223 @@
+// The stand-in PC: far memory, the DAC ports, the video BIOS, the keyboard buffer and the
+// headless display's clock.
+
+#include "display.h"
+#include "headless.h"
+#include "pc.h"
+#include "vga.h"
+#include "vga256.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <array>
+
+using pc::BYTE;
+
+namespace {
+
+class Machine : public ::testing::Test {
+  protected:
+    void SetUp() override { pc::headless::reset(); }
+    void TearDown() override { pc::headless::reset(); }
+};
+
+using FarMemory = Machine;
+
+TEST_F(FarMemory, PointersSplitAndJoinToTheSameBytes) {
+    auto* block = static_cast<BYTE*>(pc::farcalloc(64000, 1));
+    BYTE* statics = pc::data_segment_alloc(320);
+    for (BYTE* p : {block, block + 63999, statics, statics + 319}) {
+        EXPECT_EQ(pc::far_join(pc::far_segment(p), pc::far_offset(p)), p);
+    }
+    EXPECT_EQ(pc::far_offset(block + 1234), 1234);
+    EXPECT_NE(pc::far_segment(block), pc::far_segment(statics));
+    EXPECT_NE(pc::far_segment(block), pc::video_segment);
+    pc::farfree(block);
+}
+
+TEST_F(FarMemory, OffsetsWrapInsideTheirSegment) {
+    auto* block = static_cast<BYTE*>(pc::farcalloc(1, 16));
+    BYTE* screen = pc::segment_base(pc::video_segment);
+    for (BYTE i = 0; i < 4; ++i)
+        screen[i] = static_cast<BYTE>(i + 1);
+    // A run from near the end of the segment goes on at its offset 0.
+    memtomem(pc::far_segment(block), 0xFFFE, pc::video_segment, 0, 4, 1);
+    EXPECT_EQ(block[0xFFFE], 1);
+    EXPECT_EQ(block[0xFFFF], 2);
+    EXPECT_EQ(block[0], 3);
+    EXPECT_EQ(block[1], 4);
+    pc::farfree(block);
+}
+
+TEST_F(FarMemory, CountsBytesInUseAndFailsPastTheLimit) {
+    std::uint32_t before = pc::far_bytes_in_use();
+    void* a = pc::farmalloc(5120);
+    void* b = pc::farcalloc(64000, 1);
+    EXPECT_EQ(pc::far_bytes_in_use(), before + 69120);
+    pc::farfree(a);
+    EXPECT_EQ(pc::far_bytes_in_use(), before + 64000);
+    pc::far_set_limit(pc::far_bytes_in_use() + 767);
+    EXPECT_EQ(pc::farmalloc(768), nullptr);
+    EXPECT_NE(a = pc::farmalloc(767), nullptr);
+    pc::farfree(a);
+    pc::farfree(b);
+    EXPECT_EQ(pc::far_bytes_in_use(), before);
+    EXPECT_EQ(pc::farmalloc(65537), nullptr);
+}
+
+TEST_F(FarMemory, OnlyCallocZeroFills) {
+    auto* dirty = static_cast<BYTE*>(pc::farmalloc(100));
+    auto* clean = static_cast<BYTE*>(pc::farcalloc(10, 10));
+    int dirty_zeros = 0, clean_zeros = 0;
+    for (int i = 0; i < 100; ++i) {
+        dirty_zeros += dirty[i] == 0;
+        clean_zeros += clean[i] == 0;
+    }
+    EXPECT_EQ(dirty_zeros, 0);
+    EXPECT_EQ(clean_zeros, 100);
+    pc::farfree(dirty);
+    pc::farfree(clean);
+}
+
+using Dac = Machine;
+
+TEST_F(Dac, WritesAdvanceByThemselvesAndKeepSixBits) {
+    pc::outportb(0x3C8, 254);
+    for (BYTE v : {1, 2, 3, 0xFF, 0x40, 0x7F, 9})
+        pc::outportb(0x3C9, v);
+    const BYTE* dac = pc::dac_registers();
+    EXPECT_THAT(std::vector<BYTE>(dac + 254 * 3, dac + 256 * 3),
+                ::testing::ElementsAre(1, 2, 3, 63, 0, 63));
+    EXPECT_EQ(dac[0], 9); // register 255 is followed by register 0
+}
+
+TEST_F(Dac, ReadsAdvanceByThemselves) {
+    pc::outportb(0x3C8, 10);
+    for (BYTE v : {4, 5, 6, 7, 8, 9})
+        pc::outportb(0x3C9, v);
+    pc::outportb(0x3C7, 10);
+    std::vector<BYTE> read;
+    for (int i = 0; i < 6; ++i)
+        read.push_back(pc::inportb(0x3C9));
+    EXPECT_THAT(read, ::testing::ElementsAre(4, 5, 6, 7, 8, 9));
+}
+
+TEST_F(Dac, TraceRecordsEveryAccess) {
+    std::vector<pc::PortAccess> log;
+    pc::trace_ports(&log);
+    pc::outportb(0x3C8, 3);
+    pc::inportb(0x3C9);
+    pc::trace_ports(nullptr);
+    pc::outportb(0x3C8, 4);
+    EXPECT_THAT(log, ::testing::ElementsAre(pc::PortAccess{0x3C8, 3, true},
+                                            pc::PortAccess{0x3C9, 0, false}));
+}
+
+using VideoBios = Machine;
+
+TEST_F(VideoBios, Mode13hClearsTheScreenAndLoadsTheDefaultPalette) {
+    pc::segment_base(pc::video_segment)[100] = 7;
+    setvmode(0x13);
+    EXPECT_EQ(pc::video_mode(), 0x13);
+    EXPECT_EQ(pc::frame_buffer()[100], 0);
+    auto reg = [](int i) {
+        const BYTE* d = pc::dac_registers() + i * 3;
+        return std::array<int, 3>{d[0], d[1], d[2]};
+    };
+    EXPECT_EQ(reg(0), (std::array<int, 3>{0, 0, 0}));
+    EXPECT_EQ(reg(1), (std::array<int, 3>{0, 0, 42}));
+    EXPECT_EQ(reg(6), (std::array<int, 3>{42, 21, 0}));
+    EXPECT_EQ(reg(15), (std::array<int, 3>{63, 63, 63}));
+    EXPECT_EQ(reg(24), (std::array<int, 3>{28, 28, 28}));
+    EXPECT_EQ(reg(32), (std::array<int, 3>{0, 0, 63}));
+    EXPECT_EQ(reg(40), (std::array<int, 3>{63, 0, 0}));
+    EXPECT_EQ(reg(248), (std::array<int, 3>{0, 0, 0}));
+    setvmode(0x103); // only the low 8 bits count
+    EXPECT_EQ(pc::video_mode(), 3);
+}
+
+TEST_F(VideoBios, SetsAndReadsDacBlocks) {
+    std::array<BYTE, 768> table{};
+    for (int i = 0; i < 768; ++i)
+        table[i] = static_cast<BYTE>(i);
+    pc::Registers set;
+    set.ax = 0x1012;
+    set.bx = 250;
+    set.cx = 10; // registers past 255 do not exist
+    set.es_dx = table.data();
+    pc::int10h(set);
+    EXPECT_EQ(pc::dac_registers()[250 * 3], 0);
+    EXPECT_EQ(pc::dac_registers()[255 * 3 + 2], 17);
+    EXPECT_EQ(pc::dac_registers()[0], 0);
+
+    std::array<BYTE, 768> back{};
+    pc::Registers get;
+    get.ax = 0x1017;
+    get.bx = 254;
+    get.cx = 2;
+    get.es_dx = back.data();
+    pc::int10h(get);
+    EXPECT_THAT(std::vector<BYTE>(back.begin(), back.begin() + 7),
+                ::testing::ElementsAre(12, 13, 14, 15, 16, 17, 0));
+}
+
+using Keyboard = Machine;
+
+TEST_F(Keyboard, KeysTypedAheadComeOutInOrder) {
+    for (int code : {int{'a'}, 0, 72, 13})
+        pc::headless::type_ahead(code);
+    EXPECT_EQ(pc::getch(), 'a');
+    EXPECT_EQ(pc::getch(), 0);
+    EXPECT_EQ(pc::getch(), 72);
+    EXPECT_EQ(pc::getch(), 13);
+    EXPECT_FALSE(pc::key_waiting());
+}
+
+TEST_F(Keyboard, AWaitAsksForAPressAndLetsItsFramesPass) {
+    std::vector<std::int64_t> asked_at;
+    std::vector<pc::headless::KeyPress> presses{{3, {}}, {5, {0, 59}}};
+    pc::headless::on_key_wait([&] {
+        asked_at.push_back(pc::headless::frame_number());
+        auto p = presses.front();
+        presses.erase(presses.begin());
+        return p;
+    });
+    EXPECT_EQ(pc::getch(), 0); // the modifier alone gave nothing: the wait went on
+    EXPECT_EQ(pc::getch(), 59);
+    EXPECT_THAT(asked_at, ::testing::ElementsAre(0, 3));
+    EXPECT_EQ(pc::headless::frame_number(), 8);
+}
+
+using HeadlessClock = Machine;
+
+TEST_F(HeadlessClock, HandsOverEveryFrameShown) {
+    std::vector<std::int64_t> shown;
+    setvmode(0x13);
+    pc::headless::on_frame([&](const pc::headless::Frame& f) {
+        shown.push_back(f.number);
+        EXPECT_EQ(f.pixels, pc::frame_buffer());
+        EXPECT_EQ(f.mode, 0x13);
+    });
+    pc::delay_frames(7);
+    EXPECT_THAT(shown, ::testing::ElementsAre(1, 2, 3, 4, 5, 6, 7));
+    EXPECT_EQ(pc::headless::now_ns(), pc::frame_boundary(7));
+    EXPECT_NEAR(pc::frame_boundary(70086), 1e12, 1);
+}
+
+TEST_F(HeadlessClock, RetraceWaitEndsAtTheStartOfTheNextRetrace) {
+    // The clock starts at the beginning of frame 0, inside its retrace.
+    vertical_retrace();
+    EXPECT_EQ(pc::headless::now_ns(), pc::frame_boundary(1));
+    for (int i = 0; i < 100; ++i)
+        vertical_retrace();
+    EXPECT_EQ(pc::headless::now_ns(), pc::frame_boundary(101));
+}
+
+TEST_F(HeadlessClock, RetraceWaitFromOutsideARetraceEndsAtTheNextOne) {
+    pc::display::sleep_until(pc::frame_boundary(3) + pc::retrace_ns + 1000);
+    vertical_retrace();
+    EXPECT_EQ(pc::headless::now_ns(), pc::frame_boundary(4));
+}
+
+} // namespace
