@@ -18,3 +18,62 @@ void smemtosmem(BYTE* dest, const BYTE* src, std::uint16_t count);
 void virtualscreen2(std::uint16_t x1, std::uint16_t y1, std::uint16_t x2, std::uint16_t y2,
                     std::uint16_t screen_x, std::uint16_t screen_y, BYTE mode, const BYTE* picture);
 void vertical_retrace();
+
+// --- Pictures and palette (LOADPCX) -------------------------------------------------------
+
+extern BYTE PCXData[128]; // the header of the picture being read
+extern BYTE R_[256], G_[256], B_[256]; // the master palette, 6-bit
+extern std::int16_t rgb_check;
+extern std::uint16_t ImageWidth, ImageHeight;
+
+std::int16_t ReadPCXFileHdr(const char* name, std::int16_t flag);
+void setvgapalette2562(BYTE* table);
+void InstallPCXFilePalette();
+std::int16_t readpcxfilebuf(const char* name, BYTE** result);
+void displaypcxbuf(const BYTE* buffer, BYTE mode);
+void brightCtrl(BYTE start, std::int16_t count, const BYTE* red, const BYTE* green,
+                const BYTE* blue, std::int16_t percent);
+void Fade_In();
+void Fade_Out();
+
+void displaypcxfile(const char* name, BYTE mode);
+void displaypccfile(const char* name, BYTE mode, std::int16_t x, std::int16_t y);
+void displaypccfile2(const char* name, BYTE mode, std::int16_t x, std::int16_t y);
+
+void setvgapalette256(BYTE* table);
+void getvgapalette256(BYTE* table);
+void savergb(const char* name);
+void savergb2(const char* name);
+void loadrgb2(const char* name);
+void loadrgb(const char* name);
+void get1DACR(BYTE reg, BYTE* red, BYTE* green, BYTE* blue);
+void getNDACR(BYTE start, std::int16_t count, BYTE* red, BYTE* green, BYTE* blue);
+void set1DACR(BYTE reg, BYTE red, BYTE green, BYTE blue);
+void setNDACR(BYTE start, std::int16_t count, const BYTE* red, const BYTE* green,
+              const BYTE* blue);
+void greyCtrl(BYTE start, std::int16_t count, const BYTE* red, const BYTE* green,
+              const BYTE* blue, std::int16_t percent);
+void setRGBPalette();
+
+// --- Hangul text (V256HAN) ----------------------------------------------------------------
+
+// A 1-bit glyph image: maxy + 1 rows of maxx / 8 + 1 bytes, bit 7 leftmost.
+struct imgbuf {
+    std::int16_t maxx;
+    std::int16_t maxy;
+    BYTE bits[32];
+};
+
+extern std::int16_t xposi, yposi;         // text cursor
+extern std::int16_t xsi__ze__, ysi__ze__; // scale
+extern std::int16_t hancolor;
+extern BYTE *hanfont1, *hanfont2, *hanfont3, *engfont;
+extern imgbuf& hanimgbuf;
+extern imgbuf& engimgbuf;
+extern const BYTE hanidx1[32], hanidx2[32], hanidx3[32], hanset3[22];
+
+void inithan(const char* hangul_font, const char* ascii_font);
+void hanend();
+void putimg(std::int16_t x, std::int16_t y, std::int16_t gradient, const imgbuf* record);
+void hanxy(std::int16_t x, std::int16_t y, std::int16_t gradient, const char* format, ...)
+    __attribute__((format(printf, 4, 5)));
