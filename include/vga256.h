@@ -21,7 +21,7 @@ void vertical_retrace();
 
 // --- Pictures and palette (LOADPCX) -------------------------------------------------------
 
-extern BYTE PCXData[128]; // the header of the picture being read
+extern BYTE PCXData[128];              // the header of the picture being read
 extern BYTE R_[256], G_[256], B_[256]; // the master palette, 6-bit
 extern std::int16_t rgb_check;
 extern std::uint16_t ImageWidth, ImageHeight;
@@ -49,10 +49,9 @@ void loadrgb(const char* name);
 void get1DACR(BYTE reg, BYTE* red, BYTE* green, BYTE* blue);
 void getNDACR(BYTE start, std::int16_t count, BYTE* red, BYTE* green, BYTE* blue);
 void set1DACR(BYTE reg, BYTE red, BYTE green, BYTE blue);
-void setNDACR(BYTE start, std::int16_t count, const BYTE* red, const BYTE* green,
-              const BYTE* blue);
-void greyCtrl(BYTE start, std::int16_t count, const BYTE* red, const BYTE* green,
-              const BYTE* blue, std::int16_t percent);
+void setNDACR(BYTE start, std::int16_t count, const BYTE* red, const BYTE* green, const BYTE* blue);
+void greyCtrl(BYTE start, std::int16_t count, const BYTE* red, const BYTE* green, const BYTE* blue,
+              std::int16_t percent);
 void setRGBPalette();
 
 // --- Hangul text (V256HAN) ----------------------------------------------------------------
@@ -72,6 +71,9 @@ extern imgbuf& hanimgbuf;
 extern imgbuf& engimgbuf;
 extern const BYTE hanidx1[32], hanidx2[32], hanidx3[32], hanset3[22];
 
+// The pieces of a Johab pair as hanxy draws them: byte offsets into hanfont1, hanfont2 and
+// hanfont3 in that order, -1 for a piece that is absent (a 0xD4 lead byte gives three -1).
+void hanpieces(BYTE lead, BYTE trail, std::int16_t offsets[3]);
 void inithan(const char* hangul_font, const char* ascii_font);
 void hanend();
 void putimg(std::int16_t x, std::int16_t y, std::int16_t gradient, const imgbuf* record);

@@ -1,0 +1,185 @@
+// V256HAN: the Hangul text renderer. Syllables in Johab are composed from separately drawn
+// initial consonant, vowel and final consonant pieces, each in the variant (set) that its
+// neighbours call for; ASCII comes from an 8 x 16 font.
+
+#include "vga256.h"
+
+#include "pc.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+std::int16_t xposi, yposi;
+std::int16_t xsi__ze__, ysi__ze__;
+std::int16_t hancolor;
+BYTE *hanfont1, *hanfont2, *hanfont3, *engfont;
+// In the data segment, so that smemtosmem can address the records by segment and offset.
+imgbuf& hanimgbuf = pc::data_segment_object<imgbuf>();
+imgbuf& engimgbuf = pc::data_segment_object<imgbuf>();
+
+// Johab's 5-bit fields to glyph indices; 0 is an absent piece.
+const BYTE hanidx1[32] = {0,  0,  1,  2,  3,  4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14,
+                          15, 16, 17, 18, 19, 0, 0, 0, 0, 0, 0, 0,  0,  0,  0,  0};
+const BYTE hanidx2[32] = {0, 0, 0,  1,  2,  3,  4,  5,  0, 0, 6,  7,  8,  9,  10, 11,
+                          0, 0, 12, 13, 14, 15, 16, 17, 0, 0, 18, 19, 20, 21, 0,  0};
+const BYTE hanidx3[32] = {0,  0,  1, 2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14,
+                          15, 16, 0, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 0,  0};
+// The final consonant's set, by the vowel.
+const BYTE hanset3[22] = {0, 0, 2, 0, 2, 1, 2, 1, 2, 3, 0, 2, 1, 3, 3, 1, 2, 1, 3, 3, 1, 1};
+
+namespace {
+
+// The initial consonant's set, by the vowel, without and with a final consonant. No syllable
+// has an initial and a final but no vowel; set 0 serves it.
+const BYTE hanset1[2][22] = {
+    {0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 3, 3, 3, 1, 2, 4, 4, 4, 2, 1, 3, 0},
+    {0, 5, 5, 5, 5, 5, 5, 5, 5, 6, 7, 7, 7, 6, 6, 7, 7, 7, 6, 6, 7, 5},
+};
+
+constexpr int set_size1 = 20 * 32, set_size2 = 22 * 32, set_size3 = 28 * 32;
+constexpr int hanfont1_size = 8 * set_size1, hanfont2_size = 4 * set_size2,
+              hanfont3_size = 4 * set_size3, engfont_size = 96 * 16;
+
+void release(BYTE*& block) {
+    pc::farfree(block);
+    block = nullptr;
+}
+
+[[noreturn]] void fail(const char* message) {
+    setvmode(3);
+    std::printf("%s", message);
+    hanend();
+    std::exit(255);
+}
+
+BYTE* allocate(int bytes) {
+    BYTE* block = static_cast<BYTE*>(pc::farmalloc(bytes));
+    if (!block)
+        fail("Not enough memory for the fonts!\n");
+    return block;
+}
+
+// A short file leaves the rest of its block zero.
+void read_block(std::FILE* file, BYTE* block, int bytes) {
+    std::size_t got = std::fread(block, 1, bytes, file);
+    std::memset(block + got, 0, bytes - got);
+}
+
+void draw(imgbuf& record, const BYTE* glyph, std::uint16_t count, std::int16_t gradient) {
+    smemtosmem(record.bits, glyph, count);
+    putimg(xposi, yposi, gradient, &record);
+}
+
+} // namespace
+
+void hanpieces(BYTE lead, BYTE trail, std::int16_t offsets[3]) {
+    offsets[0] = offsets[1] = offsets[2] = -1;
+    if (lead == 0xD4)
+        return;
+    int ini = hanidx1[(lead >> 2) & 31];
+    int vow = hanidx2[((lead & 3) << 3) + (trail >> 5)];
+    int fin = hanidx3[trail & 31];
+    bool final = fin != 0;
+    int iniset = hanset1[final][vow];
+    int vowset = (ini == 1 || ini == 16) ? (final ? 2 : 0) : (final ? 3 : 1);
+    int finset = hanset3[vow];
+    if (ini)
+        offsets[0] = static_cast<std::int16_t>(iniset * set_size1 + ini * 32);
+    if (vow)
+        offsets[1] = static_cast<std::int16_t>(vowset * set_size2 + vow * 32);
+    if (fin)
+        offsets[2] = static_cast<std::int16_t>(finset * set_size3 + fin * 32);
+}
+
+void inithan(const char* hangul_font, const char* ascii_font) {
+    hanend(); // a page that did not release its fonts does not leak them
+    std::FILE* file = std::fopen(hangul_font, "rb");
+    if (!file)
+        fail("FNT file not found or disk error!\n");
+    hanfont1 = allocate(hanfont1_size);
+    hanfont2 = allocate(hanfont2_size);
+    hanfont3 = allocate(hanfont3_size);
+    read_block(file, hanfont1, hanfont1_size);
+    read_block(file, hanfont2, hanfont2_size);
+    read_block(file, hanfont3, hanfont3_size);
+    std::fclose(file);
+    file = std::fopen(ascii_font, "rb");
+    if (!file)
+        fail("FNT file not found or disk error!\n");
+    engfont = allocate(engfont_size);
+    read_block(file, engfont, engfont_size);
+    std::fclose(file);
+    hanimgbuf.maxx = 15;
+    hanimgbuf.maxy = 15;
+    engimgbuf.maxx = 7;
+    engimgbuf.maxy = 15;
+    xposi = yposi = 0;
+    xsi__ze__ = ysi__ze__ = 1;
+    hancolor = 15;
+}
+
+// Clears the pointers, so that a second call releases nothing twice.
+void hanend() {
+    release(hanfont1);
+    release(hanfont2);
+    release(hanfont3);
+    release(engfont);
+}
+
+void putimg(std::int16_t x, std::int16_t y, std::int16_t gradient, const imgbuf* record) {
+    BYTE colour = static_cast<BYTE>(hancolor);
+    int bytes = record->maxx / 8 + 1;
+    const BYTE* row = record->bits;
+    int sy = y;
+    for (int r = 0; r <= record->maxy; ++r, row += bytes) {
+        for (int ry = 0; ry < ysi__ze__; ++ry, ++sy) {
+            int sx = x;
+            for (int b = 0; b < bytes; ++b)
+                for (int bit = 7; bit >= 0; --bit)
+                    for (int rx = 0; rx < xsi__ze__; ++rx, ++sx)
+                        // Pixels off the screen are skipped.
+                        if ((row[b] >> bit & 1) && sx >= 0 && sx < 320 && sy >= 0 && sy < 200)
+                            putpixel256(static_cast<std::uint16_t>(sx),
+                                        static_cast<std::uint16_t>(sy), colour);
+            if (gradient)
+                ++colour;
+        }
+    }
+}
+
+void hanxy(std::int16_t x, std::int16_t y, std::int16_t gradient, const char* format, ...) {
+    char hanbuf[140] = {};
+    std::va_list args;
+    va_start(args, format);
+    std::vsnprintf(hanbuf, sizeof hanbuf, format, args); // longer texts are cut to 139 bytes
+    va_end(args);
+    xposi = x;
+    yposi = y;
+    std::size_t length = std::strlen(hanbuf);
+    for (std::size_t i = 0; i < length;) {
+        BYTE b = static_cast<BYTE>(hanbuf[i]);
+        if (b >= 128) {
+            std::int16_t offsets[3];
+            hanpieces(b, static_cast<BYTE>(hanbuf[i + 1]), offsets);
+            const BYTE* fonts[3] = {hanfont1, hanfont2, hanfont3};
+            for (int k = 0; k < 3; ++k)
+                if (offsets[k] >= 0)
+                    draw(hanimgbuf, fonts[k] + offsets[k], 32, gradient);
+            xposi = static_cast<std::int16_t>(xposi + 16 * xsi__ze__);
+            i += 2;
+        } else {
+            int c = b < 32 ? 32 : b;
+            draw(engimgbuf, engfont + (c - 32) * 16, 16, gradient);
+            xposi = static_cast<std::int16_t>(xposi + 8 * xsi__ze__);
+            if (xposi > 320 - 8 * xsi__ze__) {
+                xposi = 0;
+                yposi = static_cast<std::int16_t>(yposi + 16 * ysi__ze__);
+                if (yposi > 200 - 16 * ysi__ze__)
+                    yposi = 0;
+            }
+            ++i;
+        }
+    }
+}
