@@ -1,7 +1,10 @@
 // The window display backend (SDL2): the monitor of the PC. Frames are shown at the mode 13h
 // refresh rate on a real clock; every wait sleeps until the next frame or input event.
 
+#include "window.h"
+
 #include "display.h"
+#include "scaler.h"
 #include "vga.h"
 
 #include <SDL.h>
@@ -28,15 +31,18 @@ constexpr double monitor_aspect = 4.0 / 3.0;
 
 struct Window {
     SDL_Window* window = nullptr;
-    SDL_Renderer* renderer = nullptr;
-    SDL_Texture* screen = nullptr; // 320 x 200, as the DAC shows video memory
-    SDL_Texture* scaled = nullptr; // whole multiples of the screen, for sharp pixels
-    int scaled_w = 0, scaled_h = 0;
+    SDL_Surface* picture = nullptr; // 32-bit copy of the window, for windows of other formats
+    SDL_Surface* target = nullptr;  // what was drawn into last, and at which size
+    int target_w = 0, target_h = 0;
+    SDL_Rect area{}; // where the screen lies in it
+    ScaleAxis cols, rows;
+    std::array<std::uint32_t, frame_buffer_size> screen{}; // video memory through the DAC
     Clock::time_point start = Clock::now();
     std::int64_t shown_frame = -1;
     int shown_mode = -1;
     std::array<BYTE, frame_buffer_size> shown_pixels{};
     std::array<BYTE, 768> shown_dac{};
+    std::function<void(std::int64_t, std::int64_t)> observer;
 };
 
 Window& win() {
@@ -60,6 +66,9 @@ void open_window() {
     if (w.window)
         return;
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    // The window's pixels are drawn here and handed to the display as they are; a GPU
+    // emulated in software would only cost more.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     std::signal(SIGINT, end_on_interrupt);
     if (SDL_Init(SDL_INIT_VIDEO) != 0)
         fail("cannot open the window");
@@ -69,14 +78,6 @@ void open_window() {
                          start_height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (!w.window)
         fail("cannot open the window");
-    w.renderer = SDL_CreateRenderer(w.window, -1, SDL_RENDERER_TARGETTEXTURE);
-    if (!w.renderer)
-        fail("cannot draw in the window");
-    w.screen = SDL_CreateTexture(w.renderer, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING,
-                                 screen_width, screen_height);
-    if (!w.screen)
-        fail("cannot draw in the window");
-    SDL_SetTextureScaleMode(w.screen, SDL_ScaleModeNearest);
 }
 
 // The largest 4:3 area of the window, centred: mode 13h fills a VGA monitor's screen, each
@@ -90,33 +91,40 @@ SDL_Rect picture_area(int out_w, int out_h) {
     return {(out_w - w) / 2, (out_h - h) / 2, w, h};
 }
 
-// Enlarged by whole factors first (nearest), then smoothly to the final size: every pixel row
-// keeps the same height, and a size that is a whole multiple stays perfectly sharp.
+// Draws the screen into the window at the window's present size, with black around it:
+// straight into the window's own pixels when they are 32-bit, through a copy otherwise.
 void render() {
     Window& w = win();
-    int out_w = 0, out_h = 0;
-    SDL_GetRendererOutputSize(w.renderer, &out_w, &out_h);
-    SDL_Rect area = picture_area(out_w, out_h);
-    int sw = screen_width * std::max(1, (area.w + screen_width - 1) / screen_width);
-    int sh = screen_height * std::max(1, (area.h + screen_height - 1) / screen_height);
-    if (!w.scaled || sw != w.scaled_w || sh != w.scaled_h) {
-        if (w.scaled)
-            SDL_DestroyTexture(w.scaled);
-        w.scaled =
-            SDL_CreateTexture(w.renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_TARGET, sw, sh);
-        if (!w.scaled)
+    SDL_Surface* surface = SDL_GetWindowSurface(w.window);
+    if (!surface)
+        return;
+    bool direct = surface->format->format == SDL_PIXELFORMAT_XRGB8888 ||
+                  surface->format->format == SDL_PIXELFORMAT_ARGB8888;
+    if (!direct && (!w.picture || w.picture->w != surface->w || w.picture->h != surface->h)) {
+        SDL_FreeSurface(w.picture);
+        w.picture =
+            SDL_CreateRGBSurfaceWithFormat(0, surface->w, surface->h, 32, SDL_PIXELFORMAT_XRGB8888);
+        if (!w.picture)
             fail("cannot draw in the window");
-        SDL_SetTextureScaleMode(w.scaled, SDL_ScaleModeLinear);
-        w.scaled_w = sw;
-        w.scaled_h = sh;
+        w.target = nullptr;
     }
-    SDL_SetRenderTarget(w.renderer, w.scaled);
-    SDL_RenderCopy(w.renderer, w.screen, nullptr, nullptr);
-    SDL_SetRenderTarget(w.renderer, nullptr);
-    SDL_SetRenderDrawColor(w.renderer, 0, 0, 0, 255);
-    SDL_RenderClear(w.renderer);
-    SDL_RenderCopy(w.renderer, w.scaled, nullptr, &area);
-    SDL_RenderPresent(w.renderer);
+    SDL_Surface* target = direct ? surface : w.picture;
+    if (target != w.target || target->w != w.target_w || target->h != w.target_h) {
+        SDL_FillRect(target, nullptr, 0);
+        w.target = target;
+        w.target_w = target->w;
+        w.target_h = target->h;
+        w.area = picture_area(target->w, target->h);
+        w.cols = scale_axis(screen_width, w.area.w);
+        w.rows = scale_axis(screen_height, w.area.h);
+    }
+    auto* pixels = static_cast<std::uint32_t*>(target->pixels);
+    int pitch = target->pitch / 4;
+    scale_picture(w.screen.data(), screen_width, w.cols, w.rows,
+                  pixels + w.area.y * pitch + w.area.x, pitch);
+    if (!direct)
+        SDL_BlitSurface(w.picture, nullptr, surface, nullptr);
+    SDL_UpdateWindowSurface(w.window);
 }
 
 // Shows video memory through the DAC, when either changed since the last frame shown.
@@ -132,20 +140,18 @@ void show_frame() {
     w.shown_mode = video_mode();
     std::memcpy(w.shown_pixels.data(), frame_buffer(), frame_buffer_size);
     std::memcpy(w.shown_dac.data(), dac_registers(), 768);
-    void* texels = nullptr;
-    int pitch = 0;
-    if (SDL_LockTexture(w.screen, nullptr, &texels, &pitch) != 0)
-        return;
-    static std::array<BYTE, frame_buffer_size * 3> rgb;
-    if (graphics)
-        frame_to_rgb(w.shown_pixels.data(), w.shown_dac.data(), rgb.data());
-    else
-        rgb.fill(0); // text mode: the graphics screen is gone
-    for (int y = 0; y < screen_height; ++y)
-        std::memcpy(static_cast<BYTE*>(texels) + y * pitch, rgb.data() + y * screen_width * 3,
-                    screen_width * 3);
-    SDL_UnlockTexture(w.screen);
+    std::array<std::uint32_t, 256> colours{};
+    for (int i = 0; graphics && i < 256; ++i) {
+        const BYTE* c = w.shown_dac.data() + i * 3;
+        colours[i] =
+            std::uint32_t{dac_to_8bit(c[0])} << 16 | dac_to_8bit(c[1]) << 8 | dac_to_8bit(c[2]);
+    }
+    // In text mode the graphics screen is gone: every pixel shows colour 0, black.
+    for (int i = 0; i < frame_buffer_size; ++i)
+        w.screen[i] = colours[w.shown_pixels[i]];
     render();
+    if (w.observer)
+        w.observer(w.shown_frame, now());
 }
 
 // A key as a PC keyboard gives it: 0 and the scan code for an extended key.
@@ -297,3 +303,11 @@ void mode_set(int mode) {
 }
 
 } // namespace pc::display
+
+namespace pc::window {
+
+void on_frame_shown(std::function<void(std::int64_t, std::int64_t)> observer) {
+    display::win().observer = std::move(observer);
+}
+
+} // namespace pc::window
