@@ -133,20 +133,21 @@ void putimg(std::int16_t x, std::int16_t y, std::int16_t gradient, const imgbuf*
     int bytes = record->maxx / 8 + 1;
     const BYTE* row = record->bits;
     int sy = y;
-    for (int r = 0; r <= record->maxy; ++r, row += bytes) {
+    for (int r = 0; r <= record->maxy; ++r, row += bytes)
         for (int ry = 0; ry < ysi__ze__; ++ry, ++sy) {
-            int sx = x;
-            for (int b = 0; b < bytes; ++b)
-                for (int bit = 7; bit >= 0; --bit)
-                    for (int rx = 0; rx < xsi__ze__; ++rx, ++sx)
-                        // Pixels off the screen are skipped.
-                        if ((row[b] >> bit & 1) && sx >= 0 && sx < 320 && sy >= 0 && sy < 200)
-                            putpixel256(static_cast<std::uint16_t>(sx),
-                                        static_cast<std::uint16_t>(sy), colour);
+            // Pixels off the screen are skipped.
+            if (sy >= 0 && sy < 200) {
+                int sx = x;
+                for (int b = 0; b < bytes; ++b)
+                    for (int bit = 7; bit >= 0; --bit)
+                        for (int rx = 0; rx < xsi__ze__; ++rx, ++sx)
+                            if ((row[b] >> bit & 1) && sx >= 0 && sx < 320)
+                                putpixel256(static_cast<std::uint16_t>(sx),
+                                            static_cast<std::uint16_t>(sy), colour);
+            }
             if (gradient)
                 ++colour;
         }
-    }
 }
 
 void hanxy(std::int16_t x, std::int16_t y, std::int16_t gradient, const char* format, ...) {

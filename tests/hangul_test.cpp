@@ -1,28 +1,119 @@
-// The Hangul text renderer: Johab composition, font loading, glyph drawing and text output.
+// The Hangul text renderer: Johab composition, font loading, glyph drawing and text output,
+// with fonts whose every glyph tells by its bits which block and offset it came from.
 
+#include "headless.h"
 #include "johab.h"
+#include "pc.h"
+#include "vga.h"
 #include "vga256.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <iconv.h>
-
+#include <iterator>
 #include <string>
+#include <sys/inotify.h>
+#include <unistd.h>
+#include <vector>
 
 namespace {
+
+// --- Test fonts ---------------------------------------------------------------------------
+// Piece k (0 initial, 1 vowel, 2 final) inks rows 5k to 5k + 4 only, so the three pieces of a
+// syllable can be read back apart: left byte glyph number + 1, right byte 0x80 | (k + 1).
+// An ASCII glyph of code c holds c in rows 0 to 14 and nothing in row 15.
+
+constexpr int block_sizes[3] = {5120, 2816, 3584};
+
+std::vector<BYTE> hangul_font() {
+    std::vector<BYTE> font;
+    for (int k = 0; k < 3; ++k)
+        for (int n = 0; n < block_sizes[k] / 32; ++n)
+            for (int row = 0; row < 16; ++row) {
+                bool ink = row >= 5 * k && row < 5 * k + 5;
+                font.push_back(ink ? static_cast<BYTE>(n + 1) : 0);
+                font.push_back(ink ? static_cast<BYTE>(0x80 | (k + 1)) : 0);
+            }
+    return font;
+}
+
+std::vector<BYTE> ascii_font() {
+    std::vector<BYTE> font;
+    for (int c = 32; c < 128; ++c)
+        for (int row = 0; row < 16; ++row)
+            font.push_back(row < 15 ? static_cast<BYTE>(c) : 0);
+    return font;
+}
+
+void write_file(const std::string& path, const std::vector<BYTE>& bytes) {
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
+}
+
+class Fonts : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        pc::headless::reset();
+        setvmode(0x13);
+        char templ[] = "/tmp/hangul_test.XXXXXX";
+        dir = mkdtemp(templ);
+        write_file(hangul_path(), hangul_font());
+        write_file(ascii_path(), ascii_font());
+    }
+    void TearDown() override {
+        hanend();
+        std::system(("rm -rf " + dir + " " + dir + ".out").c_str());
+    }
+    std::string hangul_path() const { return dir + "/hangulg.fnt"; }
+    std::string ascii_path() const { return dir + "/ascii0.fnt"; }
+    void load() { inithan(hangul_path().c_str(), ascii_path().c_str()); }
+
+    const BYTE* screen = pc::frame_buffer();
+    BYTE at(int x, int y) const { return screen[y * 320 + x]; }
+    // Eight screen pixels from (x, y), every scale-th, as a glyph byte (ink is any colour but 0).
+    BYTE byte_at(int x, int y, int scale = 1) const {
+        BYTE b = 0;
+        for (int i = 0; i < 8; ++i)
+            b = static_cast<BYTE>(b << 1 | (at(x + i * scale, y) != 0));
+        return b;
+    }
+    // The block offsets of the three pieces drawn in the cell at (x, y); -1 where none is.
+    std::array<int, 3> pieces_at(int x, int y, int scale = 1) const {
+        std::array<int, 3> offsets{};
+        for (int k = 0; k < 3; ++k) {
+            int row = y + 5 * k * scale;
+            BYTE left = byte_at(x, row, scale), right = byte_at(x + 8 * scale, row, scale);
+            offsets[k] = left == 0 && right == 0                      ? -1
+                         : right == static_cast<BYTE>(0x80 | (k + 1)) ? (left - 1) * 32
+                                                                      : -2;
+        }
+        return offsets;
+    }
+    int inked() const {
+        return static_cast<int>(std::count_if(screen, screen + 64000, [](BYTE b) { return b; }));
+    }
+
+    std::string dir;
+};
 
 // --- Composition --------------------------------------------------------------------------
 
 struct Pieces {
     const char* what;
     std::string bytes; // lead and trail
-    std::int16_t offsets[3];
+    std::array<int, 3> offsets;
 };
 
-TEST(Composition, ChoosesGlyphsAndSetsByTheNeighbours) {
-    constexpr auto ga = johab::text(u8"가"), han = johab::text(u8"한"), geul = johab::text(u8"글"),
-                   ui = johab::text(u8"의");
-    const Pieces cases[] = {
+const std::vector<Pieces>& composition_cases() {
+    static constexpr auto ga = johab::text(u8"가"), han = johab::text(u8"한"),
+                          geul = johab::text(u8"글"), ui = johab::text(u8"의");
+    static const std::vector<Pieces> cases = {
         {"ga", {ga[0], ga[1]}, {32, 32, -1}},
         {"han", {han[0], han[1]}, {3808, 2144, 128}},
         {"geul", {geul[0], geul[1]}, {3872, 2016, 2944}},
@@ -34,7 +125,11 @@ TEST(Composition, ChoosesGlyphsAndSetsByTheNeighbours) {
         {"lead with low bits paired with zero", std::string("\x8B\0", 2), {32, -1, -1}},
         {"symbol area: no initial, vowel and final drawn", "\xD9\x65", {-1, 2336, 1024}},
     };
-    for (const Pieces& c : cases) {
+    return cases;
+}
+
+TEST(Composition, ChoosesGlyphsAndSetsByTheNeighbours) {
+    for (const Pieces& c : composition_cases()) {
         std::int16_t got[3] = {7, 7, 7};
         hanpieces(static_cast<BYTE>(c.bytes[0]), static_cast<BYTE>(c.bytes[1]), got);
         for (int k = 0; k < 3; ++k)
@@ -76,6 +171,299 @@ TEST(Johab, SyllablesMatchTheSystemConverter) {
     iconv_close(cd);
     constexpr auto hangul = johab::text(u8"A 한글");
     EXPECT_EQ(std::string(hangul.data()), "A \xD0\x65\x8B\x69");
+}
+
+// --- Font loading -------------------------------------------------------------------------
+
+TEST_F(Fonts, LoadsTheBlocksAndResetsTheState) {
+    xposi = yposi = 99;
+    xsi__ze__ = ysi__ze__ = 3;
+    hancolor = 40;
+    hanimgbuf.maxx = engimgbuf.maxy = 0;
+    std::vector<BYTE> hangul = hangul_font(), ascii = ascii_font();
+    hangul.resize(hangul.size() + 100, 0xEE); // bytes after the blocks are not read
+    ascii.resize(ascii.size() + 100, 0xEE);
+    write_file(hangul_path(), hangul);
+    write_file(ascii_path(), ascii);
+    load();
+    EXPECT_EQ(xposi, 0);
+    EXPECT_EQ(yposi, 0);
+    EXPECT_EQ(xsi__ze__, 1);
+    EXPECT_EQ(ysi__ze__, 1);
+    EXPECT_EQ(hancolor, 15);
+    EXPECT_EQ(hanimgbuf.maxx, 15);
+    EXPECT_EQ(hanimgbuf.maxy, 15);
+    EXPECT_EQ(engimgbuf.maxx, 7);
+    EXPECT_EQ(engimgbuf.maxy, 15);
+    EXPECT_TRUE(std::equal(hanfont1, hanfont1 + 5120, hangul.begin()));
+    EXPECT_TRUE(std::equal(hanfont2, hanfont2 + 2816, hangul.begin() + 5120));
+    EXPECT_TRUE(std::equal(hanfont3, hanfont3 + 3584, hangul.begin() + 7936));
+    EXPECT_TRUE(std::equal(engfont, engfont + 1536, ascii.begin()));
+    EXPECT_EQ(pc::far_bytes_in_use(), 5120u + 2816 + 3584 + 1536);
+}
+
+TEST_F(Fonts, ShortFilesLeaveTheRestZero) {
+    std::vector<BYTE> hangul = hangul_font(), ascii = ascii_font();
+    hangul.resize(6000);
+    ascii.resize(1000);
+    write_file(hangul_path(), hangul);
+    write_file(ascii_path(), ascii);
+    load();
+    EXPECT_TRUE(std::equal(hanfont1, hanfont1 + 5120, hangul.begin()));
+    EXPECT_TRUE(std::equal(hanfont2, hanfont2 + 880, hangul.begin() + 5120));
+    EXPECT_TRUE(std::all_of(hanfont2 + 880, hanfont2 + 2816, [](BYTE b) { return b == 0; }));
+    EXPECT_TRUE(std::all_of(hanfont3, hanfont3 + 3584, [](BYTE b) { return b == 0; }));
+    EXPECT_TRUE(std::equal(engfont, engfont + 1000, ascii.begin()));
+    EXPECT_TRUE(std::all_of(engfont + 1000, engfont + 1536, [](BYTE b) { return b == 0; }));
+}
+
+TEST_F(Fonts, ReloadingAndReleasingTwiceKeepTheHeapRight) {
+    load();
+    load();
+    EXPECT_EQ(pc::far_bytes_in_use(), 5120u + 2816 + 3584 + 1536);
+    hanend();
+    EXPECT_EQ(pc::far_bytes_in_use(), 0u);
+    EXPECT_EQ(hanfont1, nullptr);
+    EXPECT_EQ(hanfont2, nullptr);
+    EXPECT_EQ(hanfont3, nullptr);
+    EXPECT_EQ(engfont, nullptr);
+    hanend();
+    EXPECT_EQ(pc::far_bytes_in_use(), 0u);
+}
+
+// What the dying process leaves: the screen mode, the far heap it still holds, what it
+// printed, and the opens and closes in the font directory.
+std::string watched_dir;
+std::string stdout_path;
+int watch = -1;
+
+void report() {
+    std::fflush(stdout);
+    std::ifstream in(stdout_path);
+    std::string printed((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string events;
+    alignas(inotify_event) char buffer[4096];
+    for (ssize_t n; (n = read(watch, buffer, sizeof buffer)) > 0;)
+        for (char* p = buffer; p < buffer + n;) {
+            auto* e = reinterpret_cast<inotify_event*>(p);
+            events += (e->mask & IN_OPEN ? " open " : " close ") + std::string(e->name);
+            p += sizeof(inotify_event) + e->len;
+        }
+    std::fprintf(stderr, "mode %d, heap %u, printed [%s], files [%s ]\n", pc::video_mode(),
+                 pc::far_bytes_in_use(), printed.c_str(), events.c_str());
+}
+
+struct Failure {
+    const char* what;
+    bool hangul_present, ascii_present;
+    std::uint32_t heap_limit;
+    const char* expected; // regex of the report
+};
+
+TEST_F(Fonts, MissingFontsAndMemoryEndTheProgram) {
+    const Failure cases[] = {
+        {"no Hangul font", false, true, ~0u,
+         "mode 3, heap 0, printed \\[FNT file not found or disk error!\n\\], files \\[ \\]"},
+        {"no ASCII font", true, false, ~0u,
+         "mode 3, heap 0, printed \\[FNT file not found or disk error!\n\\], "
+         "files \\[ open hangulg.fnt close hangulg.fnt \\]"},
+        {"no memory for a Hangul block", true, true, 6000,
+         "mode 3, heap 0, printed \\[Not enough memory for the fonts!\n\\], files \\[ open "
+         "hangulg.fnt \\]"},
+        {"no memory for the ASCII block", true, true, 12000,
+         "mode 3, heap 0, printed \\[Not enough memory for the fonts!\n\\], files \\[ open "
+         "hangulg.fnt close hangulg.fnt open ascii0.fnt \\]"},
+    };
+    for (const Failure& c : cases) {
+        if (!c.hangul_present)
+            std::remove(hangul_path().c_str());
+        if (!c.ascii_present)
+            std::remove(ascii_path().c_str());
+        EXPECT_EXIT(
+            {
+                stdout_path = dir + ".out";
+                std::freopen(stdout_path.c_str(), "w", stdout);
+                watch = inotify_init1(IN_NONBLOCK);
+                inotify_add_watch(watch, dir.c_str(), IN_OPEN | IN_CLOSE);
+                pc::far_set_limit(c.heap_limit);
+                std::atexit(report);
+                load();
+            },
+            ::testing::ExitedWithCode(255), c.expected)
+            << c.what;
+        write_file(hangul_path(), hangul_font());
+        write_file(ascii_path(), ascii_font());
+    }
+}
+
+// --- Glyph drawing ------------------------------------------------------------------------
+
+TEST_F(Fonts, PutimgDrawsInkOnlyScaledAndWhole) {
+    load();
+    imgbuf record{10, 1, {0x80, 0x01, 0x00, 0x00}}; // maxx 10: two bytes a row, all 16 bits
+    fill_box(0, 0, 319, 199, 7);
+    putimg(20, 16, 0, &record);
+    EXPECT_EQ(at(20, 16), 15);
+    EXPECT_EQ(at(35, 16), 15);
+    EXPECT_EQ(at(21, 16), 7); // the picture beneath shows through clear bits
+    EXPECT_EQ(std::count(screen, screen + 64000, 15), 2);
+
+    setvmode(0x13);
+    xsi__ze__ = 2;
+    ysi__ze__ = 3;
+    putimg(20, 16, 0, &record);
+    for (int y = 16; y < 19; ++y)
+        for (int x : {20, 21, 50, 51})
+            EXPECT_EQ(at(x, y), 15) << x << ", " << y;
+    EXPECT_EQ(inked(), 12);
+
+    imgbuf blank{15, 15, {}};
+    setvmode(0x13);
+    putimg(20, 16, 1, &blank);
+    EXPECT_EQ(inked(), 0);
+    record.bits[0] = 0xFF;
+    for (std::int16_t scale : {0, -1}) {
+        xsi__ze__ = scale;
+        ysi__ze__ = 1;
+        putimg(20, 16, 0, &record);
+        xsi__ze__ = 1;
+        ysi__ze__ = scale;
+        putimg(20, 16, 0, &record);
+    }
+    EXPECT_EQ(inked(), 0);
+}
+
+TEST_F(Fonts, PutimgSkipsPixelsOffTheScreen) {
+    load();
+    imgbuf full{15, 15, {}};
+    std::fill(std::begin(full.bits), std::end(full.bits), 0xFF);
+    putimg(-4, -4, 0, &full);
+    putimg(316, 196, 0, &full);
+    EXPECT_EQ(inked(), 12 * 12 + 4 * 4);
+    EXPECT_EQ(at(11, 11), 15);
+    EXPECT_EQ(at(12, 12), 0);
+    EXPECT_EQ(at(316, 196), 15);
+    EXPECT_EQ(at(319, 199), 15);
+}
+
+TEST_F(Fonts, GradientStepsWithEveryScreenRow) {
+    load();
+    imgbuf full{15, 15, {}};
+    std::fill(std::begin(full.bits), std::end(full.bits), 0xFF);
+    struct Case {
+        std::int16_t colour, scale, gradient;
+        int first, rows;
+    } cases[] = {{15, 1, 1, 15, 16}, {15, 2, 1, 15, 32}, {250, 1, 1, 250, 16}, {15, 1, 0, 15, 16}};
+    for (const Case& c : cases) {
+        setvmode(0x13);
+        hancolor = c.colour;
+        xsi__ze__ = ysi__ze__ = c.scale;
+        putimg(0, 10, c.gradient, &full);
+        for (int k = 0; k < c.rows; ++k)
+            EXPECT_EQ(at(3, 10 + k), static_cast<BYTE>(c.first + (c.gradient ? k : 0)))
+                << "colour " << c.colour << ", scale " << c.scale << ", row " << k;
+        EXPECT_NE(at(16 * c.scale - 1, 10), 0);
+        EXPECT_EQ(at(16 * c.scale, 10), 0);
+        EXPECT_EQ(at(3, 10 + c.rows), 0);
+    }
+}
+
+// --- Text output --------------------------------------------------------------------------
+
+TEST_F(Fonts, SyllablesDrawTheirPiecesAndAdvance16) {
+    load();
+    for (const Pieces& c : composition_cases()) {
+        setvmode(0x13);
+        hanxy(40, 30, 0, "%s", c.bytes.c_str());
+        EXPECT_EQ(pieces_at(40, 30), c.offsets) << c.what;
+        EXPECT_EQ(xposi, 56) << c.what;
+        EXPECT_EQ(yposi, 30) << c.what;
+    }
+}
+
+TEST_F(Fonts, AsciiDrawsItsGlyphAndControlsDrawTheSpace) {
+    load();
+    hanxy(8, 40, 0, "A\t\n%d", 7);
+    EXPECT_EQ(byte_at(8, 40), 'A');
+    EXPECT_EQ(byte_at(8, 54), 'A');
+    EXPECT_EQ(byte_at(8, 55), 0);
+    EXPECT_EQ(byte_at(16, 40), ' ');
+    EXPECT_EQ(byte_at(24, 40), ' ');
+    EXPECT_EQ(byte_at(32, 40), '7');
+    EXPECT_EQ(xposi, 40);
+    EXPECT_EQ(yposi, 40);
+}
+
+TEST_F(Fonts, CursorAdvancesAndWraps) {
+    load();
+    constexpr auto year = johab::text(u8"2018년.....");
+    struct Case {
+        const char* what;
+        std::int16_t x, y, scale;
+        std::string text;
+        std::int16_t end_x, end_y;
+    } cases[] = {
+        {"empty", 30, 40, 1, "", 30, 40},
+        {"ASCII at 304", 304, 40, 1, "A", 312, 40},
+        {"ASCII at 312 wraps", 312, 40, 1, "A", 0, 56},
+        {"wrap from 168", 312, 168, 1, "A", 0, 184},
+        {"wrap from 176 to the top", 312, 176, 1, "A", 0, 0},
+        {"no wrap after a syllable", 304, 40, 1, "\x88\x61", 320, 40},
+        {"digits, a syllable and dots", 0, 40, 1, year.data(), 88, 40},
+        {"scale 2", 0, 40, 2, "A\x88\x61", 48, 40},
+        {"scale 2 wraps after 304", 296, 40, 2, "A", 0, 72},
+    };
+    for (const Case& c : cases) {
+        xsi__ze__ = ysi__ze__ = c.scale;
+        hanxy(c.x, c.y, 0, "%s", c.text.c_str());
+        EXPECT_EQ(xposi, c.end_x) << c.what;
+        EXPECT_EQ(yposi, c.end_y) << c.what;
+    }
+}
+
+TEST_F(Fonts, LineOfMixedTextLandsCellByCell) {
+    load();
+    constexpr auto year = johab::text(u8"2018년.....");
+    hanxy(0, 100, 0, "%s", year.data());
+    const char* digits = "2018";
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(byte_at(8 * i, 100), digits[i]);
+    EXPECT_EQ(pieces_at(32, 100), (std::array<int, 3>{3296, 2336, 1024}));
+    for (int x = 48; x < 88; x += 8)
+        EXPECT_EQ(byte_at(x, 100), '.') << x;
+}
+
+TEST_F(Fonts, ScaledSyllableCovers32By32) {
+    load();
+    xsi__ze__ = ysi__ze__ = 2;
+    hanxy(100, 50, 0, johab::text(u8"한").data());
+    EXPECT_EQ(pieces_at(100, 50, 2), (std::array<int, 3>{3808, 2144, 128}));
+    EXPECT_EQ(xposi, 132);
+    // the final's right byte 0x83 ends in bit 0: its last source row at columns 30 and 31,
+    // screen rows 28 and 29 of the cell
+    for (int y : {78, 79})
+        for (int x : {130, 131})
+            EXPECT_EQ(at(x, y), 15) << x << ", " << y;
+    EXPECT_EQ(at(131, 80), 0);
+    EXPECT_EQ(at(132, 79), 0);
+}
+
+TEST_F(Fonts, GradientRestartsForEveryPiece) {
+    load();
+    hanxy(0, 20, 1, "%s", johab::text(u8"한A").data());
+    for (int k = 0; k < 3; ++k)
+        for (int row = 5 * k; row < 5 * k + 5; ++row)
+            EXPECT_EQ(at(8, 20 + row), 15 + row) << "piece " << k; // bit 7 of the right byte
+    for (int row = 0; row < 15; ++row)
+        EXPECT_EQ(at(17, 20 + row), 15 + row); // 'A' 0x41: bit 6
+}
+
+TEST_F(Fonts, LongTextIsCutTo139Bytes) {
+    load();
+    hanxy(0, 0, 0, "%s", std::string(200, 'A').c_str());
+    // 40 characters a line: 139 end on the fourth line after 19
+    EXPECT_EQ(xposi, 19 * 8);
+    EXPECT_EQ(yposi, 48);
 }
 
 } // namespace
