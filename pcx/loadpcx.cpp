@@ -1,0 +1,375 @@
+// LOADPCX: 256-colour PCX pictures and sprites, the master palette and its fades, and the
+// palette utilities and palette files.
+
+#include "vga256.h"
+
+#include "pc.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <string>
+#include <unistd.h>
+
+BYTE PCXData[128];
+BYTE R_[256], G_[256], B_[256];
+std::int16_t rgb_check;
+std::uint16_t ImageWidth = 320, ImageHeight = 200;
+
+namespace {
+
+constexpr std::uint16_t dac_read_index = 0x3C7;
+constexpr std::uint16_t dac_write_index = 0x3C8;
+constexpr std::uint16_t dac_data = 0x3C9;
+constexpr std::int16_t dac_registers = 256;
+constexpr std::uint16_t row_bytes = 320; // both row buffers
+constexpr std::uint16_t palette_block = 769;
+constexpr std::uint16_t dac_table = 768;
+
+FILE* PCXFp;
+// Block copies address these by segment and offset, so they live in the data segment.
+BYTE* const PCXDecodeBuf = pc::data_segment_alloc(row_bytes);
+BYTE* const PCXLineBuf = pc::data_segment_alloc(row_bytes);
+BYTE PCXPalette[palette_block];
+
+[[noreturn]] void fatal(const char* message) {
+    setvmode(3);
+    std::printf("%s", message);
+    std::exit(255);
+}
+
+std::uint16_t header_word(int offset) {
+    return static_cast<std::uint16_t>(PCXData[offset] | PCXData[offset + 1] << 8);
+}
+
+// Sprites default to ".pcx", whole pictures to ".pcc".
+std::string picture_file_name(const char* name, std::int16_t flag) {
+    if (std::strchr(name, '.'))
+        return name;
+    return std::string(name) + (flag ? ".pcx" : ".pcc");
+}
+
+// A header that cannot be read ends the program without touching the screen; the one line on
+// standard error is all the user gets to go on.
+void open_picture(const char* name, std::int16_t flag) {
+    if (ReadPCXFileHdr(name, flag) != 0) {
+        std::fprintf(stderr, "%s: cannot read the picture header\n",
+                     picture_file_name(name, flag).c_str());
+        std::exit(255);
+    }
+}
+
+void close_picture() {
+    std::fclose(PCXFp);
+    PCXFp = nullptr;
+}
+
+// Bytes a short file does not supply keep their earlier values.
+void read_palette_block() {
+    (void)!std::fread(PCXPalette, 1, palette_block, PCXFp);
+}
+
+std::int16_t ReadPCXFileLine(FILE* fp) {
+    std::uint16_t length = static_cast<std::uint16_t>(PCXData[65] * header_word(66));
+    unsigned position = 0;
+    do {
+        int code = getc_unlocked(fp);
+        if (code == EOF)
+            return 0;
+        int count = 1;
+        int value = code;
+        if ((code & 0xC0) == 0xC0) {
+            count = code & 0x3F;
+            value = getc_unlocked(fp);
+            if (value == EOF)
+                return 0;
+        }
+        // A row or run that reaches past the buffer is clipped; its codes are still consumed.
+        if (position < row_bytes)
+            std::memset(PCXDecodeBuf + position, value,
+                        std::min<unsigned>(count, row_bytes - position));
+        position += count;
+    } while (position < length);
+    memtomem(pc::far_segment(PCXLineBuf), pc::far_offset(PCXLineBuf), pc::far_segment(PCXDecodeBuf),
+             pc::far_offset(PCXDecodeBuf), ImageWidth, 1);
+    return 1;
+}
+
+void to_dac_intensities() {
+    for (int i = 1; i < palette_block; ++i)
+        PCXPalette[i] >>= 2;
+}
+
+void take_master_palette() {
+    for (int i = 0; i < dac_registers; ++i) {
+        R_[i] = PCXPalette[1 + 3 * i];
+        G_[i] = PCXPalette[2 + 3 * i];
+        B_[i] = PCXPalette[3 + 3 * i];
+    }
+}
+
+// The rows go to (x, y) on; whatever lies off the screen, or past the row buffer, is decoded
+// and dropped.
+void draw_sprite(BYTE mode, std::int16_t x, std::int16_t y) {
+    std::uint16_t width = static_cast<std::uint16_t>(header_word(8) + 1);
+    std::uint16_t height = static_cast<std::uint16_t>(header_word(10) + 1);
+    int first = std::max(0, -x);
+    int last = std::min({int{width}, int{row_bytes}, 320 - x});
+    for (std::uint16_t i = 0; i < height; ++i) {
+        ReadPCXFileLine(PCXFp);
+        int row = y + i;
+        if (row < 0 || row >= 200 || first >= last)
+            continue;
+        memtomem(pc::video_segment, static_cast<std::uint16_t>(row * 320 + x + first),
+                 pc::far_segment(PCXLineBuf),
+                 static_cast<std::uint16_t>(pc::far_offset(PCXLineBuf) + first),
+                 static_cast<std::uint16_t>(last - first), mode);
+    }
+}
+
+// Only the registers the DAC has.
+std::int16_t existing(std::int16_t count) {
+    return std::min(count, dac_registers);
+}
+
+struct Intensities {
+    BYTE red, green, blue;
+};
+
+// One index write; the DAC moves to the next register by itself after every third byte.
+template <class Levels> void write_registers(BYTE start, std::int16_t count, Levels levels) {
+    pc::outportb(dac_write_index, start);
+    for (std::int16_t i = 0; i < existing(count); ++i) {
+        Intensities v = levels(i);
+        pc::outportb(dac_data, v.red);
+        pc::outportb(dac_data, v.green);
+        pc::outportb(dac_data, v.blue);
+    }
+}
+
+void dac_block(std::uint16_t service, BYTE* table) {
+    pc::Registers regs;
+    regs.ax = service;
+    regs.bx = 0;
+    regs.cx = dac_registers;
+    regs.es_dx = table;
+    pc::int10h(regs);
+}
+
+void fade(std::int16_t from, std::int16_t to) {
+    std::int16_t step = from < to ? 1 : -1;
+    for (std::int16_t percent = from;; percent += step) {
+        brightCtrl(0, dac_registers, R_, G_, B_, percent);
+        vertical_retrace();
+        if (percent == to)
+            break;
+    }
+    brightCtrl(0, dac_registers, R_, G_, B_, to);
+}
+
+int open_or_fail(const char* name, int flags, const char* message) {
+    int fd = ::open(name, flags, 0666);
+    if (fd < 0)
+        fatal(message);
+    return fd;
+}
+
+// Written over, never truncated: a longer file keeps its tail.
+int create_palette_file(const char* name) {
+    return open_or_fail(name, O_WRONLY | O_CREAT, "File open error!\n");
+}
+
+int open_palette_file(const char* name) {
+    return open_or_fail(name, O_RDONLY, "File not found!\n");
+}
+
+BYTE* dac_table_block() {
+    auto* block = static_cast<BYTE*>(pc::farmalloc(dac_table));
+    if (!block)
+        fatal("Not enough memory!\n");
+    return block;
+}
+
+} // namespace
+
+// --- Pictures -------------------------------------------------------------------------------
+
+std::int16_t ReadPCXFileHdr(const char* name, std::int16_t flag) {
+    PCXFp = std::fopen(picture_file_name(name, flag).c_str(), "rb");
+    if (!PCXFp)
+        return -1;
+    if (std::fread(PCXData, sizeof PCXData, 1, PCXFp) != 1)
+        return -1;
+    return 0;
+}
+
+void setvgapalette2562(BYTE* table) {
+    setvgapalette256(table);
+}
+
+void InstallPCXFilePalette() {
+    to_dac_intensities();
+    if (rgb_check == 0)
+        take_master_palette();
+    setvgapalette2562(PCXPalette + 1);
+    if (rgb_check == 0)
+        rgb_check = 1;
+}
+
+std::int16_t readpcxfilebuf(const char* name, BYTE** result) {
+    open_picture(name, 0);
+    auto* buffer = static_cast<BYTE*>(pc::farcalloc(std::uint32_t{ImageHeight} * ImageWidth, 1));
+    if (!buffer)
+        fatal("Error Not enough memory for PCX buffer!\n");
+    for (std::uint16_t r = 0; r < ImageHeight; ++r) {
+        ReadPCXFileLine(PCXFp);
+        smemtosmem(buffer + std::uint32_t{r} * ImageWidth, PCXLineBuf, ImageWidth);
+    }
+    read_palette_block();
+    close_picture();
+    InstallPCXFilePalette();
+    *result = buffer;
+    return 0;
+}
+
+void displaypcxbuf(const BYTE* buffer, BYTE mode) {
+    memtomem(pc::video_segment, 0, pc::far_segment(buffer), pc::far_offset(buffer),
+             static_cast<std::uint16_t>(ImageWidth * ImageHeight), mode);
+}
+
+void brightCtrl(BYTE start, std::int16_t count, const BYTE* red, const BYTE* green,
+                const BYTE* blue, std::int16_t percent) {
+    auto scaled = [percent](BYTE v) {
+        return static_cast<BYTE>(static_cast<std::int16_t>(v * percent) / 100);
+    };
+    write_registers(start, count, [&](int i) {
+        return Intensities{scaled(red[i]), scaled(green[i]), scaled(blue[i])};
+    });
+}
+
+void Fade_In() {
+    fade(0, 100);
+}
+
+void Fade_Out() {
+    fade(100, 0);
+}
+
+// --- Direct display and sprites -------------------------------------------------------------
+
+void displaypcxfile(const char* name, BYTE mode) {
+    open_picture(name, 0);
+    for (std::uint16_t r = 0; r < ImageHeight; ++r) {
+        ReadPCXFileLine(PCXFp);
+        memtomem(pc::video_segment, static_cast<std::uint16_t>(r * 320),
+                 pc::far_segment(PCXLineBuf), pc::far_offset(PCXLineBuf), ImageWidth, mode);
+    }
+    read_palette_block();
+    InstallPCXFilePalette();
+    close_picture();
+}
+
+void displaypccfile(const char* name, BYTE mode, std::int16_t x, std::int16_t y) {
+    open_picture(name, 1);
+    draw_sprite(mode, x, y);
+    close_picture();
+}
+
+// The sprite's palette becomes the master palette every time, whatever rgb_check says.
+void displaypccfile2(const char* name, BYTE mode, std::int16_t x, std::int16_t y) {
+    open_picture(name, 1);
+    brightCtrl(0, dac_registers, R_, G_, B_, 0);
+    draw_sprite(mode, x, y);
+    read_palette_block();
+    close_picture();
+    to_dac_intensities();
+    take_master_palette();
+    Fade_In();
+}
+
+// --- Palette utilities and palette files ----------------------------------------------------
+
+void setvgapalette256(BYTE* table) {
+    dac_block(0x1012, table);
+}
+
+void getvgapalette256(BYTE* table) {
+    dac_block(0x1017, table);
+}
+
+void savergb(const char* name) {
+    BYTE* block = dac_table_block();
+    getvgapalette256(block);
+    int fd = create_palette_file(name);
+    (void)!::write(fd, block, dac_table);
+    ::close(fd);
+    pc::farfree(block);
+}
+
+void savergb2(const char* name) {
+    int fd = create_palette_file(name);
+    (void)!::write(fd, PCXPalette, palette_block);
+    ::close(fd);
+}
+
+// The file holds DAC intensities already; neither the DAC nor rgb_check changes.
+void loadrgb2(const char* name) {
+    int fd = open_palette_file(name);
+    (void)!::read(fd, PCXPalette, palette_block);
+    ::close(fd);
+    take_master_palette();
+}
+
+void loadrgb(const char* name) {
+    int fd = open_palette_file(name);
+    BYTE* block = dac_table_block();
+    // A short file leaves the rest of the registers black rather than stale heap bytes.
+    std::memset(block, 0, dac_table);
+    (void)!::read(fd, block, dac_table);
+    ::close(fd);
+    setvgapalette256(block);
+    pc::farfree(block);
+}
+
+void get1DACR(BYTE reg, BYTE* red, BYTE* green, BYTE* blue) {
+    getNDACR(reg, 1, red, green, blue);
+}
+
+void getNDACR(BYTE start, std::int16_t count, BYTE* red, BYTE* green, BYTE* blue) {
+    pc::outportb(dac_read_index, start);
+    for (std::int16_t i = 0; i < existing(count); ++i) {
+        red[i] = pc::inportb(dac_data);
+        green[i] = pc::inportb(dac_data);
+        blue[i] = pc::inportb(dac_data);
+    }
+}
+
+void set1DACR(BYTE reg, BYTE red, BYTE green, BYTE blue) {
+    write_registers(reg, 1, [&](int) { return Intensities{red, green, blue}; });
+}
+
+void setNDACR(BYTE start, std::int16_t count, const BYTE* red, const BYTE* green,
+              const BYTE* blue) {
+    write_registers(start, count, [&](int i) { return Intensities{red[i], green[i], blue[i]}; });
+}
+
+// Weights 3, 5 and 2; the division by 10 comes before the percentage, in 16 bits throughout.
+void greyCtrl(BYTE start, std::int16_t count, const BYTE* red, const BYTE* green, const BYTE* blue,
+              std::int16_t percent) {
+    write_registers(start, count, [&](int i) {
+        auto level = static_cast<std::int16_t>((3 * red[i] + 5 * green[i] + 2 * blue[i]) / 10);
+        auto grey = static_cast<BYTE>(static_cast<std::int16_t>(level * percent) / 100);
+        return Intensities{grey, grey, grey};
+    });
+}
+
+// An 8 x 8 x 4 colour cube: red in bits 7 to 5 of the register, green in 4 to 2, blue in 1, 0.
+void setRGBPalette() {
+    for (int r = 0; r < 8; ++r)
+        for (int g = 0; g < 8; ++g)
+            for (int b = 0; b < 4; ++b)
+                set1DACR(static_cast<BYTE>(32 * r + 4 * g + b), static_cast<BYTE>(8 * r + 4),
+                         static_cast<BYTE>(8 * g + 4), static_cast<BYTE>(16 * b + 8));
+}

@@ -1,0 +1,158 @@
+// Shared by the picture and palette tests: PCX files built byte by byte, a scratch directory
+// per test, and children for the exit paths and for a module state as at program start.
+#pragma once
+
+#include "headless.h"
+#include "pc.h"
+#include "vga.h"
+#include "vga256.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <vector>
+
+using pc::BYTE;
+using Bytes = std::vector<BYTE>;
+
+inline Bytes read_file(const std::string& name) {
+    std::ifstream in(name, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), {});
+}
+
+inline void write_file(const std::string& name, const Bytes& bytes) {
+    std::ofstream(name, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
+}
+
+inline std::string fixture(const std::string& name) {
+    return std::string(TAVIRO_FIXTURES) + "/" + name;
+}
+
+// The 128-byte header; only the size fields and the coded row length are filled in.
+inline Bytes pcx_header(std::uint16_t xmax, std::uint16_t ymax, std::uint16_t bytes_per_line,
+                        BYTE planes = 1) {
+    Bytes h(128, 0);
+    h[0] = 10, h[1] = 5, h[2] = 1, h[3] = 8;
+    h[8] = xmax & 0xFF, h[9] = xmax >> 8;
+    h[10] = ymax & 0xFF, h[11] = ymax >> 8;
+    h[65] = planes;
+    h[66] = bytes_per_line & 0xFF, h[67] = bytes_per_line >> 8;
+    return h;
+}
+
+// Every byte on its own: literally where the code allows it, else as a run of one.
+inline Bytes coded(const Bytes& row) {
+    Bytes out;
+    for (BYTE b : row) {
+        if ((b & 0xC0) == 0xC0)
+            out.push_back(0xC1);
+        out.push_back(b);
+    }
+    return out;
+}
+
+// Marker byte and 256 triples of 8-bit intensities.
+inline Bytes palette_block(const Bytes& rgb, BYTE marker = 12) {
+    Bytes out{marker};
+    out.insert(out.end(), rgb.begin(), rgb.end());
+    return out;
+}
+
+inline Bytes operator+(Bytes a, const Bytes& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+inline Bytes six_bit(const Bytes& rgb) {
+    Bytes out(rgb);
+    for (BYTE& b : out)
+        b >>= 2;
+    return out;
+}
+
+// 768 intensities that differ from register to register.
+inline Bytes palette_with_seed(int seed) {
+    Bytes rgb(768);
+    for (int i = 0; i < 768; ++i)
+        rgb[i] = static_cast<BYTE>(i * 7 + seed * 31 + (i / 3) * seed);
+    return rgb;
+}
+
+inline Bytes master_palette() {
+    Bytes rgb;
+    for (int i = 0; i < 256; ++i)
+        rgb.insert(rgb.end(), {R_[i], G_[i], B_[i]});
+    return rgb;
+}
+
+inline Bytes dac() {
+    return Bytes(pc::dac_registers(), pc::dac_registers() + 768);
+}
+
+// Each test in a scratch directory of its own name under the working directory; a child
+// started afresh for a death test comes back to the same one.
+class InScratchDir : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        home_ = std::filesystem::current_path();
+        dir_ = home_ / "scratch" / (std::string(info->test_suite_name()) + "_" + info->name());
+        // Emptied rather than replaced: the parent of a death test stays inside it.
+        std::filesystem::create_directories(dir_);
+        for (const auto& entry : std::filesystem::directory_iterator(dir_))
+            std::filesystem::remove_all(entry);
+        std::filesystem::current_path(dir_);
+        pc::headless::reset();
+        setvmode(0x13);
+    }
+    void TearDown() override {
+        std::filesystem::current_path(home_);
+        std::filesystem::remove_all(dir_);
+    }
+    BYTE* screen = pc::segment_base(pc::video_segment);
+
+    // The module's state is zero only at program start, so the scenario runs in a child that
+    // starts the test binary afresh.
+    static void in_fresh_program(const std::function<void()>& scenario) {
+        GTEST_FLAG_SET(death_test_style, "threadsafe");
+        EXPECT_EXIT(
+            {
+                scenario();
+                std::fflush(stdout);
+                std::_Exit(::testing::Test::HasFailure() ? 1 : 0);
+            },
+            ::testing::ExitedWithCode(0), "");
+    }
+
+    // An exit path: status 255, standard output exactly as given, the screen mode at exit, and
+    // standard error holding the given text.
+    static void expect_exit_255(const std::function<void()>& call, const std::string& out, int mode,
+                                const std::string& err = "") {
+        GTEST_FLAG_SET(death_test_style, "threadsafe");
+        std::remove("stdout.txt");
+        EXPECT_EXIT(
+            {
+                if (!std::freopen("stdout.txt", "w", stdout))
+                    std::_Exit(1);
+                std::atexit([] { std::fprintf(stderr, "[mode %d]", pc::video_mode()); });
+                call();
+            },
+            ::testing::ExitedWithCode(255),
+            ::testing::AllOf(::testing::HasSubstr(err),
+                             ::testing::HasSubstr("[mode " + std::to_string(mode) + "]")));
+        Bytes text = read_file("stdout.txt");
+        EXPECT_EQ(std::string(text.begin(), text.end()), out);
+    }
+
+  private:
+    std::filesystem::path home_, dir_;
+};

@@ -1,0 +1,425 @@
+// The PCX reader, the master palette and its fades, direct display and sprites.
+
+#include "pcx_files.h"
+
+#include <algorithm>
+
+namespace {
+
+class Pictures : public InScratchDir {
+  protected:
+    // A one-row sprite at the top-left corner: the decoded row as it reaches the screen.
+    Bytes decode_one_row(std::uint16_t length, const Bytes& codes, std::uint16_t width) {
+        write_file("row.pcx", pcx_header(static_cast<std::uint16_t>(width - 1), 0, length) + codes);
+        displaypccfile("row.pcx", 1, 0, 0);
+        return Bytes(screen, screen + width);
+    }
+    Bytes screen_rect(int x, int y, int width, int height) {
+        Bytes out;
+        for (int r = y; r < y + height; ++r)
+            out.insert(out.end(), screen + r * 320 + x, screen + r * 320 + x + width);
+        return out;
+    }
+};
+
+TEST_F(Pictures, CodeBytesStoreRunsAndLiterals) {
+    struct Case {
+        const char* what;
+        Bytes codes, row;
+    } cases[] = {
+        {"C5h 07h is a run of five", {0xC5, 0x07, 0x01}, {7, 7, 7, 7, 7, 1}},
+        {"C0h stores nothing, still eats its value",
+         {0xC0, 0x55, 1, 2, 3, 4, 5, 6},
+         {1, 2, 3, 4, 5, 6}},
+        {"3Fh and BFh are literals",
+         {0x3F, 0xBF, 0xC2, 0xC0, 0xC1, 0xFF, 9},
+         {0x3F, 0xBF, 0xC0, 0xC0, 0xFF, 9}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(decode_one_row(6, c.codes, 6), c.row) << c.what;
+}
+
+TEST_F(Pictures, ARunIsNotCarriedIntoTheNextRowAndPositionsFromLAreStale) {
+    // L = 4. Row 0 runs six 9s past L; row 1 starts with the next code.
+    write_file("a.pcx", pcx_header(5, 1, 4) + Bytes{0xC6, 9, 1, 2, 3, 4});
+    displaypccfile("a.pcx", 1, 0, 0);
+    EXPECT_EQ(screen_rect(0, 0, 6, 2), (Bytes{9, 9, 9, 9, 9, 9, 1, 2, 3, 4, 9, 9}));
+    // The next picture, with L = 2, shows what the last one left from position 2 on.
+    write_file("b.pcx", pcx_header(5, 0, 2) + Bytes{5, 6});
+    displaypccfile("b.pcx", 1, 0, 10);
+    EXPECT_EQ(screen_rect(0, 10, 6, 1), (Bytes{5, 6, 3, 4, 9, 9}));
+}
+
+TEST_F(Pictures, ACodedRowLongerThanTheBufferIsClipped) {
+    Bytes row(400);
+    for (int i = 0; i < 400; ++i)
+        row[i] = static_cast<BYTE>(1 + i % 150);
+    // A run reaching from 318 past the end, then a long literal tail; row 1 follows it.
+    Bytes codes = coded(Bytes(row.begin(), row.begin() + 318)) + Bytes{0xFF, 0x33} +
+                  coded(Bytes(row.begin() + 381, row.end())) + Bytes{0x21, 0x22};
+    write_file("wide.pcx", pcx_header(319, 1, 400) + codes + Bytes(398, 0x01));
+    displaypccfile("wide.pcx", 1, 0, 0);
+    Bytes first(row.begin(), row.begin() + 318);
+    first.insert(first.end(), {0x33, 0x33});
+    EXPECT_EQ(screen_rect(0, 0, 320, 1), first);
+    EXPECT_EQ(screen[320], 0x21);
+    EXPECT_EQ(screen[321], 0x22);
+    EXPECT_EQ(screen[322], 0x01);
+}
+
+TEST_F(Pictures, PillowPicturesDecodeAsPillowReadsThem) {
+    BYTE* buffer = nullptr;
+    ASSERT_EQ(readpcxfilebuf(fixture("picture.pcx").c_str(), &buffer), 0);
+    ASSERT_NE(buffer, nullptr);
+    EXPECT_EQ(Bytes(buffer, buffer + 64000), read_file(fixture("picture.raw")));
+    EXPECT_EQ(dac(), six_bit(read_file(fixture("picture.pal"))));
+    displaypcxbuf(buffer, 1);
+    EXPECT_EQ(Bytes(screen, screen + 64000), read_file(fixture("picture.raw")));
+    pc::farfree(buffer);
+
+    std::fill(screen, screen + 64000, 0);
+    setvgapalette256(Bytes(768, 0).data());
+    displaypcxfile(fixture("picture.pcx").c_str(), 1);
+    EXPECT_EQ(Bytes(screen, screen + 64000), read_file(fixture("picture.raw")));
+    EXPECT_EQ(dac(), six_bit(read_file(fixture("picture.pal"))));
+}
+
+TEST_F(Pictures, PaletteIntensitiesLoseTheirLowTwoBits) {
+    // Register 2 of the fixture is (255, 4, 3).
+    BYTE* buffer = nullptr;
+    readpcxfilebuf(fixture("picture.pcx").c_str(), &buffer);
+    EXPECT_EQ(Bytes(pc::dac_registers() + 6, pc::dac_registers() + 9), (Bytes{63, 1, 0}));
+    pc::farfree(buffer);
+}
+
+TEST_F(Pictures, APictureBufferIsAllocatedPerReadAndReleasedByItsCaller) {
+    std::uint32_t before = pc::far_bytes_in_use();
+    BYTE* buffer = nullptr;
+    readpcxfilebuf(fixture("picture.pcx").c_str(), &buffer);
+    EXPECT_EQ(pc::far_bytes_in_use(), before + 64000);
+    pc::farfree(buffer);
+    EXPECT_EQ(pc::far_bytes_in_use(), before);
+}
+
+TEST_F(Pictures, ATruncatedPictureRepeatsItsLastCompleteRowAndKeepsTheOldPalette) {
+    Bytes old_palette = palette_with_seed(1);
+    Bytes full;
+    for (int r = 0; r < 200; ++r)
+        full = full + coded(Bytes(320, static_cast<BYTE>(r + 1)));
+    write_file("old.pcx", pcx_header(319, 199, 320) + full + palette_block(old_palette));
+    BYTE* buffer = nullptr;
+    readpcxfilebuf("old.pcx", &buffer);
+    pc::farfree(buffer);
+
+    // Rows 0 to 2 whole, row 3 cut off: no palette at all.
+    Bytes rows = coded(Bytes(320, 40)) + coded(Bytes(320, 41)) + coded(Bytes(320, 42)) +
+                 coded(Bytes(100, 43));
+    write_file("cut.pcx", pcx_header(319, 199, 320) + rows);
+    readpcxfilebuf("cut.pcx", &buffer);
+    for (int r = 0; r < 200; ++r) {
+        BYTE expected = static_cast<BYTE>(r < 3 ? 40 + r : 42);
+        ASSERT_EQ(std::count(buffer + r * 320, buffer + r * 320 + 320, expected), 320) << r;
+    }
+    pc::farfree(buffer);
+    // The old block, converted once by its own install and once more now.
+    EXPECT_EQ(dac(), six_bit(six_bit(old_palette)));
+
+    // Whole rows, then the marker and ten registers: the rest of the block is stale.
+    Bytes fresh = palette_with_seed(2);
+    write_file("short.pcx", pcx_header(319, 199, 320) + full +
+                                palette_block(Bytes(fresh.begin(), fresh.begin() + 30)));
+    readpcxfilebuf("short.pcx", &buffer);
+    pc::farfree(buffer);
+    Bytes expected = six_bit(six_bit(six_bit(old_palette)));
+    std::copy(fresh.begin(), fresh.begin() + 30, expected.begin());
+    for (int i = 0; i < 30; ++i)
+        expected[i] >>= 2;
+    EXPECT_EQ(dac(), expected);
+}
+
+TEST_F(Pictures, BrightCtrlScalesByPercentRoundingDown) {
+    struct Case {
+        std::int16_t percent;
+        BYTE written;
+    } cases[] = {{100, 63}, {50, 31}, {1, 0}, {0, 0}};
+    const BYTE v = 63;
+    for (const Case& c : cases) {
+        brightCtrl(5, 1, &v, &v, &v, c.percent);
+        EXPECT_EQ(Bytes(pc::dac_registers() + 15, pc::dac_registers() + 18), Bytes(3, c.written))
+            << c.percent;
+    }
+}
+
+TEST_F(Pictures, FadesWriteTheDac102TimesAndWait101Retraces) {
+    Bytes master = palette_with_seed(3);
+    for (int i = 0; i < 256; ++i)
+        R_[i] = master[3 * i] >> 2, G_[i] = master[3 * i + 1] >> 2, B_[i] = master[3 * i + 2] >> 2;
+    auto scaled = [](const Bytes& p, int percent) {
+        Bytes out(p);
+        for (BYTE& b : out)
+            b = static_cast<BYTE>(b * percent / 100);
+        return out;
+    };
+    struct Case {
+        const char* what;
+        void (*fade)();
+        int first, step;
+    } cases[] = {{"in", Fade_In, 0, 1}, {"out", Fade_Out, 100, -1}};
+    for (const Case& c : cases) {
+        std::vector<pc::PortAccess> ports;
+        std::vector<Bytes> shown;
+        pc::headless::on_frame(
+            [&](const pc::headless::Frame& f) { shown.emplace_back(f.dac, f.dac + 768); });
+        std::int64_t start = pc::headless::frame_number();
+        pc::trace_ports(&ports);
+        c.fade();
+        pc::trace_ports(nullptr);
+        pc::headless::on_frame(nullptr);
+        EXPECT_EQ(pc::headless::frame_number() - start, 101) << c.what;
+        auto index_writes = std::count_if(ports.begin(), ports.end(), [](const pc::PortAccess& a) {
+            return a.write && a.port == 0x3C8 && a.value == 0;
+        });
+        auto data = std::count_if(ports.begin(), ports.end(),
+                                  [](const pc::PortAccess& a) { return a.port == 0x3C9; });
+        EXPECT_EQ(index_writes, 102) << c.what;
+        EXPECT_EQ(data, 102 * 768) << c.what;
+        ASSERT_EQ(shown.size(), 101u) << c.what;
+        for (int k = 0; k < 101; ++k)
+            ASSERT_EQ(shown[k], scaled(master_palette(), c.first + c.step * k)) << c.what << k;
+        EXPECT_EQ(dac(), scaled(master_palette(), c.first + c.step * 100)) << c.what;
+    }
+}
+
+TEST_F(Pictures, ASpriteTouchesOnlyItsRectangle) {
+    // Xmax 49, Ymax 29 at (85, 56): columns 85 to 134 of rows 56 to 85.
+    Bytes codes, pixels;
+    for (int r = 0; r < 30; ++r) {
+        Bytes row(50);
+        for (int x = 0; x < 50; ++x)
+            row[x] = static_cast<BYTE>(1 + (r * 50 + x) % 250);
+        codes = codes + coded(row);
+        pixels = pixels + row;
+    }
+    write_file("frame.ani", pcx_header(49, 29, 50) + codes);
+    std::fill(screen, screen + 64000, 0xFF);
+    displaypccfile("frame.ani", 1, 85, 56);
+    EXPECT_EQ(screen_rect(85, 56, 50, 30), pixels);
+    EXPECT_EQ(std::count(screen, screen + 64000, 0xFF), 64000 - 50 * 30);
+}
+
+TEST_F(Pictures, CopyModeZeroLeavesTheScreenUnderColourZero) {
+    const Bytes sprite = read_file(fixture("sprite.raw")); // 49 x 30
+    for (BYTE mode : {0, 1}) {
+        std::fill(screen, screen + 64000, 0x77);
+        displaypccfile(fixture("sprite.pcx").c_str(), mode, 10, 20);
+        Bytes expected(sprite);
+        if (mode == 0)
+            std::replace(expected.begin(), expected.end(), BYTE{0}, BYTE{0x77});
+        EXPECT_EQ(screen_rect(10, 20, 49, 30), expected) << int{mode};
+        Bytes drawn = screen_rect(10, 20, 49, 30);
+        EXPECT_EQ(std::count(screen, screen + 64000, 0x77) -
+                      std::count(drawn.begin(), drawn.end(), 0x77),
+                  64000 - 49 * 30)
+            << int{mode};
+    }
+}
+
+TEST_F(Pictures, YmaxZeroDrawsOneRow) {
+    write_file("line.pcx", pcx_header(9, 0, 10) + Bytes(20, 3));
+    displaypccfile("line.pcx", 1, 0, 0);
+    EXPECT_EQ(std::count(screen, screen + 64000, 3), 10);
+}
+
+TEST_F(Pictures, DisplaypccfileLeavesTheDacAndTheMasterPaletteAlone) {
+    Bytes before_dac = dac(), before_master = master_palette();
+    displaypccfile(fixture("sprite.pcx").c_str(), 1, 0, 0);
+    EXPECT_EQ(dac(), before_dac);
+    EXPECT_EQ(master_palette(), before_master);
+}
+
+TEST_F(Pictures, SpritesOffTheScreenAreClipped) {
+    // 30 x 20, every pixel 5.
+    struct Case {
+        std::int16_t x, y;
+        int left, top, right, bottom; // the part expected on the screen, exclusive ends
+    } cases[] = {
+        {-10, -5, 0, 0, 20, 15},    {300, 190, 300, 190, 320, 200}, {-40, 0, 0, 0, 0, 0},
+        {0, 200, 0, 0, 0, 0},       {-32768, -32768, 0, 0, 0, 0},   {32767, 32767, 0, 0, 0, 0},
+        {100, -19, 100, 0, 130, 1},
+    };
+    Bytes codes;
+    for (int r = 0; r < 20; ++r)
+        codes = codes + Bytes{0xDE, 5};
+    write_file("box.pcx", pcx_header(29, 19, 30) + codes);
+    for (const Case& c : cases) {
+        std::fill(screen, screen + 65536, 0);
+        displaypccfile("box.pcx", 1, c.x, c.y);
+        long inside = (c.right - c.left) * (c.bottom - c.top);
+        EXPECT_EQ(std::count(screen, screen + 65536, 5), inside) << c.x << "," << c.y;
+        if (inside) {
+            EXPECT_EQ(screen_rect(c.left, c.top, c.right - c.left, c.bottom - c.top),
+                      Bytes(inside, 5));
+        }
+    }
+}
+
+TEST_F(Pictures, SpritesWiderThanTheRowBufferOrOfNoWidthAreClipped) {
+    struct Case {
+        std::uint16_t xmax;
+        long drawn;
+    } cases[] = {{399, 320}, {0xFFFF, 0}};
+    for (const Case& c : cases) {
+        std::fill(screen, screen + 65536, 0);
+        write_file("w.pcx", pcx_header(c.xmax, 0, 320) +
+                                Bytes{0xFF, 4, 0xFF, 4, 0xFF, 4, 0xFF, 4, 0xFF, 4, 0xFF, 4});
+        displaypccfile("w.pcx", 1, 0, 0);
+        EXPECT_EQ(std::count(screen, screen + 65536, 4), c.drawn) << c.xmax;
+    }
+}
+
+TEST_F(Pictures, ANameWithoutADotGetsTheRoutinesDefaultExtension) {
+    const Bytes sprite = pcx_header(0, 0, 1) + Bytes{7} + palette_block(Bytes(768, 0));
+    Bytes rows;
+    for (int r = 0; r < 200; ++r)
+        rows = rows + Bytes{0xFF, 7, 0xFF, 7, 0xFF, 7, 0xFF, 7, 0xFF, 7, 0xFF, 7};
+    const Bytes picture = pcx_header(319, 199, 320) + rows + palette_block(Bytes(768, 0));
+    std::filesystem::create_directory("dir.d");
+    const std::string long_name(100, 'n');
+    struct Case {
+        const char* what;
+        std::string name, opened;
+        bool sprite;
+    } cases[] = {
+        {"picture", "pic", "pic.pcc", false},
+        {"sprite", "spr", "spr.pcx", true},
+        {"dotted", "exd0.dat", "exd0.dat", false},
+        {"dot in the directory", "dir.d/pic", "dir.d/pic", false},
+        {"long picture name", long_name, long_name + ".pcc", false},
+        {"long sprite name", long_name, long_name + ".pcx", true},
+    };
+    for (const Case& c : cases) {
+        write_file(c.opened, c.sprite ? sprite : picture);
+        std::fill(screen, screen + 64000, 0);
+        if (c.sprite) {
+            displaypccfile(c.name.c_str(), 1, 0, 0);
+            displaypccfile2(c.name.c_str(), 1, 1, 0);
+            EXPECT_EQ(std::count(screen, screen + 64000, 7), 2) << c.what;
+        } else {
+            BYTE* buffer = nullptr;
+            readpcxfilebuf(c.name.c_str(), &buffer);
+            EXPECT_EQ(std::count(buffer, buffer + 64000, 7), 64000) << c.what;
+            pc::farfree(buffer);
+            displaypcxfile(c.name.c_str(), 1);
+            EXPECT_EQ(std::count(screen, screen + 64000, 7), 64000) << c.what;
+        }
+        std::filesystem::remove(c.opened);
+    }
+}
+
+TEST_F(Pictures, TheMasterPaletteComesFromTheFirstInstallOnly) {
+    in_fresh_program([this] {
+        Bytes first = palette_with_seed(4), second = palette_with_seed(5),
+              sprite = palette_with_seed(6);
+        Bytes rows;
+        for (int r = 0; r < 200; ++r)
+            rows = rows + Bytes{0xC0 | 40, 1, 0xC0 | 40, 1, 0xC0 | 40, 1, 0xC0 | 40, 1,
+                                0xC0 | 40, 1, 0xC0 | 40, 1, 0xC0 | 40, 1, 0xC0 | 40, 1};
+        write_file("first.pcx", pcx_header(319, 199, 320) + rows + palette_block(first));
+        write_file("second.pcx", pcx_header(319, 199, 320) + rows + palette_block(second));
+        write_file("s.pcx", pcx_header(1, 1, 2) + Bytes{1, 1, 1, 1} + palette_block(sprite));
+        EXPECT_EQ(rgb_check, 0);
+        EXPECT_EQ(master_palette(), Bytes(768, 0));
+
+        BYTE* buffer = nullptr;
+        readpcxfilebuf("first.pcx", &buffer);
+        pc::farfree(buffer);
+        EXPECT_EQ(rgb_check, 1);
+        EXPECT_EQ(master_palette(), six_bit(first));
+
+        // The second picture shows its own colours until the next fade step.
+        displaypcxfile("second.pcx", 1);
+        EXPECT_EQ(dac(), six_bit(second));
+        EXPECT_EQ(master_palette(), six_bit(first));
+        Fade_Out();
+        Fade_In();
+        EXPECT_EQ(dac(), six_bit(first));
+
+        // displaypccfile2 replaces it every time, and a later picture does not undo that.
+        // Blacked out before the first row is drawn, then faded in.
+        std::vector<pc::PortAccess> ports;
+        pc::trace_ports(&ports);
+        displaypccfile2("s.pcx", 1, 0, 0);
+        pc::trace_ports(nullptr);
+        EXPECT_EQ(master_palette(), six_bit(sprite));
+        EXPECT_EQ(dac(), six_bit(sprite));
+        ASSERT_GE(ports.size(), 769u);
+        EXPECT_EQ(ports[0], (pc::PortAccess{0x3C8, 0, true}));
+        EXPECT_TRUE(
+            std::all_of(ports.begin() + 1, ports.begin() + 769,
+                        [](const pc::PortAccess& a) { return a.port == 0x3C9 && a.value == 0; }));
+        EXPECT_EQ(std::count(ports.begin(), ports.end(), pc::PortAccess{0x3C8, 0, true}), 103);
+        EXPECT_EQ(rgb_check, 1);
+        readpcxfilebuf("first.pcx", &buffer);
+        pc::farfree(buffer);
+        EXPECT_EQ(master_palette(), six_bit(sprite));
+    });
+}
+
+TEST_F(Pictures, RowBuffersAreZeroAtProgramStart) {
+    in_fresh_program([this] {
+        EXPECT_EQ(decode_one_row(2, {5, 6}, 6), (Bytes{5, 6, 0, 0, 0, 0}));
+        // An empty file body: the row buffer still holds the last whole row.
+        write_file("empty.pcx", pcx_header(5, 0, 6));
+        std::fill(screen, screen + 64000, 9);
+        displaypccfile("empty.pcx", 1, 0, 1);
+        EXPECT_EQ(screen_rect(0, 1, 6, 1), (Bytes{5, 6, 0, 0, 0, 0}));
+    });
+}
+
+TEST_F(Pictures, UnreadableHeadersAndNoMemoryEndTheProgram) {
+    write_file("short.pcc", Bytes(127, 0));
+    write_file("only.pcx", pcx_header(319, 199, 320));
+    write_file("ok.pcc", pcx_header(319, 199, 320));
+    struct Case {
+        const char* what;
+        std::function<void()> call;
+        std::string out;
+        int mode;
+        std::string err;
+    } cases[] = {
+        {"missing picture",
+         [] {
+             BYTE* b;
+             readpcxfilebuf("none", &b);
+         },
+         "", 0x13, "none.pcc: cannot read the picture header\n"},
+        {"short header",
+         [] {
+             BYTE* b;
+             readpcxfilebuf("short", &b);
+         },
+         "", 0x13, "short.pcc: cannot read the picture header\n"},
+        {"flag 0 does not try .pcx",
+         [] {
+             BYTE* b;
+             readpcxfilebuf("only", &b);
+         },
+         "", 0x13, "only.pcc"},
+        {"displaypcxfile", [] { displaypcxfile("short.pcc", 1); }, "", 0x13, "short.pcc"},
+        {"displaypccfile", [] { displaypccfile("none", 1, 0, 0); }, "", 0x13, "none.pcx"},
+        {"displaypccfile2", [] { displaypccfile2("none", 1, 0, 0); }, "", 0x13, "none.pcx"},
+        {"no memory",
+         [] {
+             pc::far_set_limit(pc::far_bytes_in_use() + 63999);
+             BYTE* b;
+             readpcxfilebuf("ok", &b);
+         },
+         "Error Not enough memory for PCX buffer!\n", 3, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        expect_exit_255(c.call, c.out, c.mode, c.err);
+    }
+}
+
+} // namespace
