@@ -78,18 +78,19 @@ std::int16_t ReadPCXFileLine(FILE* fp) {
         int code = getc_unlocked(fp);
         if (code == EOF)
             return 0;
-        int count = 1;
-        int value = code;
-        if ((code & 0xC0) == 0xC0) {
-            count = code & 0x3F;
-            value = getc_unlocked(fp);
-            if (value == EOF)
-                return 0;
-        }
         // A row or run that reaches past the buffer is clipped; its codes are still consumed.
+        if ((code & 0xC0) != 0xC0) {
+            if (position < row_bytes)
+                PCXDecodeBuf[position] = static_cast<BYTE>(code);
+            ++position;
+            continue;
+        }
+        unsigned count = code & 0x3F;
+        int value = getc_unlocked(fp);
+        if (value == EOF)
+            return 0;
         if (position < row_bytes)
-            std::memset(PCXDecodeBuf + position, value,
-                        std::min<unsigned>(count, row_bytes - position));
+            std::memset(PCXDecodeBuf + position, value, std::min(count, row_bytes - position));
         position += count;
     } while (position < length);
     memtomem(pc::far_segment(PCXLineBuf), pc::far_offset(PCXLineBuf), pc::far_segment(PCXDecodeBuf),

@@ -33,10 +33,6 @@ inline void write_file(const std::string& name, const Bytes& bytes) {
                static_cast<std::streamsize>(bytes.size()));
 }
 
-inline std::string fixture(const std::string& name) {
-    return std::string(TAVIRO_FIXTURES) + "/" + name;
-}
-
 // The 128-byte header; only the size fields and the coded row length are filled in.
 inline Bytes pcx_header(std::uint16_t xmax, std::uint16_t ymax, std::uint16_t bytes_per_line,
                         BYTE planes = 1) {

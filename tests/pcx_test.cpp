@@ -6,6 +6,11 @@
 
 namespace {
 
+// Written by Pillow, with Pillow's own reading beside each (fixtures/make_pcx.py).
+std::string fixture(const std::string& name) {
+    return std::string(TAVIRO_FIXTURES) + "/" + name;
+}
+
 class Pictures : public InScratchDir {
   protected:
     // A one-row sprite at the top-left corner: the decoded row as it reaches the screen.
