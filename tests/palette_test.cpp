@@ -27,14 +27,6 @@ class Palettes : public InScratchDir {
     Bytes registers(int first, int n) const {
         return Bytes(pc::dac_registers() + 3 * first, pc::dac_registers() + 3 * (first + n));
     }
-    // A picture of 200 empty rows with the given palette block.
-    static void write_picture(const std::string& name, const Bytes& rgb, BYTE marker = 12) {
-        Bytes rows;
-        for (int r = 0; r < 200; ++r)
-            rows = rows + Bytes{0xC0 | 40, 0, 0xC0 | 40, 0, 0xC0 | 40, 0, 0xC0 | 40, 0,
-                                0xC0 | 40, 0, 0xC0 | 40, 0, 0xC0 | 40, 0, 0xC0 | 40, 0};
-        write_file(name, pcx_header(319, 199, 320) + rows + palette_block(rgb, marker));
-    }
     static void read_picture(const std::string& name) {
         BYTE* buffer = nullptr;
         readpcxfilebuf(name.c_str(), &buffer);
@@ -147,7 +139,7 @@ TEST_F(Palettes, TheColourCubeWritesEachRegisterInTurn) {
 
 TEST_F(Palettes, PaletteBlockFilesRestoreTheBlockAndTheMasterPalette) {
     const Bytes rgb = palette_with_seed(9);
-    write_picture("a.pcx", rgb, 0x5A);
+    write_file("a.pcx", flat_picture(0, rgb, 0x5A));
     read_picture("a.pcx");
     savergb2("saved.pal");
     EXPECT_EQ(read_file("saved.pal"), palette_block(six_bit(rgb), 0x5A));
@@ -179,7 +171,7 @@ TEST_F(Palettes, BlockFileBeforeTheFirstPictureIsReplacedByItsPalette) {
         loadrgb2("early.pal");
         EXPECT_EQ(master_palette(), six_bit(palette_with_seed(11)));
         EXPECT_EQ(rgb_check, 0);
-        write_picture("p.pcx", palette_with_seed(12));
+        write_file("p.pcx", flat_picture(0, palette_with_seed(12)));
         read_picture("p.pcx");
         EXPECT_EQ(master_palette(), six_bit(palette_with_seed(12)));
         EXPECT_EQ(rgb_check, 1);
@@ -191,8 +183,7 @@ TEST_F(Palettes, BlockFileBeforeTheFirstPictureIsReplacedByItsPalette) {
 
 TEST_F(Palettes, DacFilesShowAtOnceUntilTheNextFade) {
     const Bytes master = six_bit(palette_with_seed(13));
-    for (int i = 0; i < 256; ++i)
-        R_[i] = master[3 * i], G_[i] = master[3 * i + 1], B_[i] = master[3 * i + 2];
+    set_master_palette(master);
     const Bytes colours = six_bit(palette_with_seed(14));
     write_file("dac.pal", colours);
     savergb2("block.pal");

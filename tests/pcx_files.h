@@ -68,6 +68,14 @@ inline Bytes operator+(Bytes a, const Bytes& b) {
     return a;
 }
 
+// A whole picture of one colour, eight runs of 40 a row, and its palette block.
+inline Bytes flat_picture(BYTE colour, const Bytes& rgb, BYTE marker = 12) {
+    Bytes rows;
+    for (int r = 0; r < 200 * 8; ++r)
+        rows.insert(rows.end(), {0xC0 | 40, colour});
+    return pcx_header(319, 199, 320) + rows + palette_block(rgb, marker);
+}
+
 inline Bytes six_bit(const Bytes& rgb) {
     Bytes out(rgb);
     for (BYTE& b : out)
@@ -88,6 +96,11 @@ inline Bytes master_palette() {
     for (int i = 0; i < 256; ++i)
         rgb.insert(rgb.end(), {R_[i], G_[i], B_[i]});
     return rgb;
+}
+
+inline void set_master_palette(const Bytes& rgb) {
+    for (int i = 0; i < 256; ++i)
+        R_[i] = rgb[3 * i], G_[i] = rgb[3 * i + 1], B_[i] = rgb[3 * i + 2];
 }
 
 inline Bytes dac() {

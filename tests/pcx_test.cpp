@@ -156,9 +156,7 @@ TEST_F(Pictures, BrightCtrlScalesByPercentRoundingDown) {
 }
 
 TEST_F(Pictures, FadesWriteTheDac102TimesAndWait101Retraces) {
-    Bytes master = palette_with_seed(3);
-    for (int i = 0; i < 256; ++i)
-        R_[i] = master[3 * i] >> 2, G_[i] = master[3 * i + 1] >> 2, B_[i] = master[3 * i + 2] >> 2;
+    set_master_palette(six_bit(palette_with_seed(3)));
     auto scaled = [](const Bytes& p, int percent) {
         Bytes out(p);
         for (BYTE& b : out)
@@ -236,6 +234,8 @@ TEST_F(Pictures, YmaxZeroDrawsOneRow) {
 }
 
 TEST_F(Pictures, DisplaypccfileLeavesTheDacAndTheMasterPaletteAlone) {
+    const Bytes master = six_bit(palette_with_seed(8));
+    set_master_palette(master);
     Bytes before_dac = dac(), before_master = master_palette();
     displaypccfile(fixture("sprite.pcx").c_str(), 1, 0, 0);
     EXPECT_EQ(dac(), before_dac);
@@ -284,10 +284,7 @@ TEST_F(Pictures, SpritesWiderThanTheRowBufferOrOfNoWidthAreClipped) {
 
 TEST_F(Pictures, ANameWithoutADotGetsTheRoutinesDefaultExtension) {
     const Bytes sprite = pcx_header(0, 0, 1) + Bytes{7} + palette_block(Bytes(768, 0));
-    Bytes rows;
-    for (int r = 0; r < 200; ++r)
-        rows = rows + Bytes{0xFF, 7, 0xFF, 7, 0xFF, 7, 0xFF, 7, 0xFF, 7, 0xFF, 7};
-    const Bytes picture = pcx_header(319, 199, 320) + rows + palette_block(Bytes(768, 0));
+    const Bytes picture = flat_picture(7, Bytes(768, 0));
     std::filesystem::create_directory("dir.d");
     const std::string long_name(100, 'n');
     struct Case {
@@ -325,12 +322,8 @@ TEST_F(Pictures, TheMasterPaletteComesFromTheFirstInstallOnly) {
     in_fresh_program([this] {
         Bytes first = palette_with_seed(4), second = palette_with_seed(5),
               sprite = palette_with_seed(6);
-        Bytes rows;
-        for (int r = 0; r < 200; ++r)
-            rows = rows + Bytes{0xC0 | 40, 1, 0xC0 | 40, 1, 0xC0 | 40, 1, 0xC0 | 40, 1,
-                                0xC0 | 40, 1, 0xC0 | 40, 1, 0xC0 | 40, 1, 0xC0 | 40, 1};
-        write_file("first.pcx", pcx_header(319, 199, 320) + rows + palette_block(first));
-        write_file("second.pcx", pcx_header(319, 199, 320) + rows + palette_block(second));
+        write_file("first.pcx", flat_picture(1, first));
+        write_file("second.pcx", flat_picture(1, second));
         write_file("s.pcx", pcx_header(1, 1, 2) + Bytes{1, 1, 1, 1} + palette_block(sprite));
         EXPECT_EQ(rgb_check, 0);
         EXPECT_EQ(master_palette(), Bytes(768, 0));
