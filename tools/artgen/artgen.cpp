@@ -1,0 +1,511 @@
+// Draws the intro's pictures and sprites and writes them as PCX files, all with one palette:
+//   artgen UNIFONT_HEX OUTPUT_DIR
+// Every picture is drawn in screen coordinates of the place where the intro shows it, so that
+// what lands under the story text stays dark and the sprite-sheet frames line up.
+
+#include "canvas.h"
+#include "unifont.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <functional>
+
+using namespace art;
+
+namespace {
+
+constexpr double pi = 3.14159265358979323846;
+
+// --- Backgrounds ------------------------------------------------------------------------
+
+// Faint stars on black; most are one dim pixel, a few bright ones have a cross.
+double star(int x, int y, std::uint32_t seed) {
+    auto at = [seed](int sx, int sy) {
+        std::uint32_t h = hash(sx, sy, seed);
+        return h % 97 == 0 ? 0.35 + (h >> 24) / 255.0 * 0.65 : 0.0;
+    };
+    double s = at(x, y);
+    double cross = std::max({at(x - 1, y), at(x + 1, y), at(x, y - 1), at(x, y + 1)});
+    return std::max(s, cross > 0.9 ? 0.45 : 0.0);
+}
+
+// Deep space with a violet haze of the given strength and stars.
+BYTE space(int x, int y, std::uint32_t seed, double haze) {
+    double n = fbm(x / 70.0, y / 45.0, seed, 5);
+    double t = std::pow(smoothstep(0.35, 0.85, n), 1.5) * haze;
+    t = std::max(t, star(x, y, seed + 7));
+    return t < 0.03 ? 0 : shade(ramp::space, t, x, y);
+}
+
+// --- Letters ------------------------------------------------------------------------------
+
+// The strokes of a capital in a unit box, y downward.
+std::vector<Segment> capital(char c) {
+    std::vector<Segment> s;
+    switch (c) {
+    case 'T':
+        s = {{{0, 0}, {1, 0}}, {{0.5, 0}, {0.5, 1}}};
+        break;
+    case 'A':
+        s = {{{0, 1}, {0.5, 0}}, {{0.5, 0}, {1, 1}}, {{0.24, 0.62}, {0.76, 0.62}}};
+        break;
+    case 'V':
+        s = {{{0, 0}, {0.5, 1}}, {{0.5, 1}, {1, 0}}};
+        break;
+    case 'I':
+        s = {{{0.5, 0}, {0.5, 1}}, {{0.2, 0}, {0.8, 0}}, {{0.2, 1}, {0.8, 1}}};
+        break;
+    case 'R':
+        s = {{{0, 0}, {0, 1}}, {{0, 0}, {0.6, 0}}, {{0.6, 0.54}, {0, 0.54}}, {{0.5, 0.54}, {1, 1}}};
+        add_arc(s, {0.6, 0.27}, 0.4, 0.27, -pi / 2, pi / 2, 12);
+        break;
+    case 'O':
+        add_arc(s, {0.5, 0.5}, 0.5, 0.5, 0, 2 * pi, 32);
+        break;
+    }
+    return s;
+}
+
+// A word of capitals set in pixel strokes: each letter w x h, gap pixels apart, stroke half
+// width hw.
+std::vector<Segment> word(const char* text, double x0, double y0, double w, double h,
+                          double gap, double hw) {
+    std::vector<Segment> out;
+    for (int i = 0; text[i]; ++i) {
+        double lx = x0 + i * (w + gap) + hw, ly = y0 + hw;
+        for (Segment s : capital(text[i])) {
+            auto place = [&](Point p) {
+                return Point{lx + p.x * (w - 2 * hw), ly + p.y * (h - 2 * hw)};
+            };
+            out.push_back({place(s.a), place(s.b)});
+        }
+    }
+    return out;
+}
+
+// Chrome letters with a dark rim and a violet glow around them; false outside the glow.
+bool logo(const std::vector<Segment>& strokes, double top, double height, double hw, int x,
+          int y, BYTE& out) {
+    double d = distance({x + 0.5, y + 0.5}, strokes) - hw;
+    if (d < 0) {
+        double v = (y - top) / height; // chrome: sky above the horizon, ground below
+        double t = v < 0.5 ? 0.95 - v * 0.9 : 0.25 + (v - 0.5) * 1.1;
+        out = shade(ramp::metal, t, x, y);
+    } else if (d < 1.2) {
+        out = shade(ramp::metal, 0.05, x, y);
+    } else {
+        double g = 0.75 * std::exp(-(d - 1.2) / 4.0);
+        if (g < 0.05)
+            return false;
+        out = shade(ramp::psychic, g, x, y);
+    }
+    return true;
+}
+
+// Unifont glyphs of a text, scaled, in the gold gradient from top to bottom.
+bool hangul_title(const std::map<char32_t, unifont::Glyph>& font, std::u32string text, int x0,
+                  int y0, int scale, int x, int y, BYTE& out) {
+    int cx = (x - x0) / scale, cy = (y - y0) / scale;
+    if (x < x0 || y < y0 || cy >= 16 || cx >= 16 * static_cast<int>(text.size()))
+        return false;
+    if (!unifont::ink(font.at(text[static_cast<std::size_t>(cx / 16)]), cx % 16, cy))
+        return false;
+    out = shade(ramp::gold, (y - y0) / (16.0 * scale), x, y);
+    return true;
+}
+
+// --- Planets ------------------------------------------------------------------------------
+
+struct Sphere {
+    double cx, cy, r;
+    // unit normal at a screen point; false outside
+    bool normal(double x, double y, double& nx, double& ny, double& nz) const {
+        nx = (x - cx) / r;
+        ny = (y - cy) * 1.2 / r; // the screen's pixels are 1.2 times as tall as wide
+        double q = 1 - nx * nx - ny * ny;
+        if (q <= 0)
+            return false;
+        nz = std::sqrt(q);
+        return true;
+    }
+};
+
+double light(double nx, double ny, double nz) { // from the upper left, in front
+    return std::max(0.0, -0.45 * nx - 0.5 * ny + 0.74 * nz);
+}
+
+// An Earth with oceans, land and white clouds, lit from the upper left; dimmed below 1.
+bool earth(const Sphere& s, int x, int y, std::uint32_t seed, BYTE& out, double daylight = 1) {
+    double nx, ny, nz;
+    if (!s.normal(x + 0.5, y + 0.5, nx, ny, nz)) {
+        double rim = std::hypot(x + 0.5 - s.cx, (y + 0.5 - s.cy) * 1.2) / s.r - 1;
+        if (rim > 0.08)
+            return false;
+        out = shade(ramp::ocean, 0.55 * (1 - rim / 0.08), x, y); // the thin air
+        return true;
+    }
+    double l = light(nx, ny, nz) * daylight;
+    double lon = std::atan2(nx, nz) * 1.3, lat = std::asin(ny) * 1.6;
+    double land = fbm(lon * 1.6 + 3, lat * 1.6 + 5, seed, 5);
+    double cloud = fbm(lon * 3 + 11, lat * 5, seed + 40, 4);
+    if (cloud > 0.62)
+        out = shade(ramp::smoke, 0.45 + 0.55 * l, x, y);
+    else if (land > 0.54)
+        out = shade(ramp::land, 0.15 + 0.7 * l * (1.2 - (land - 0.54) * 2), x, y);
+    else
+        out = shade(ramp::ocean, 0.12 + 0.75 * l + 0.15 * (1 - nz), x, y);
+    return true;
+}
+
+// --- Scene 1: the cloud of war ------------------------------------------------------------
+
+// The cloud closes round the Earth from its right as spread goes from 0 to 1; fires burn in
+// it and on the Earth beneath.
+bool war_cloud(const Sphere& earth, double spread, double edge, int x, int y, BYTE& out) {
+    double dx = x + 0.5 - earth.cx, dy = (y + 0.5 - earth.cy) * 1.2;
+    double de = std::hypot(dx, dy) / earth.r, a = std::abs(std::atan2(dy, dx));
+    double n = fbm(x / 20.0, y / 16.0, 501, 5);
+    double reach = smoothstep(spread * pi + 0.4, spread * pi - 0.4, a + (n - 0.5) * 2.5);
+    double band = std::exp(-std::pow((de - 1.2) / 0.55, 2));
+    double density = n * 0.8 + reach * (0.55 * band + (de < 1 ? 0.12 * spread : 0)) - 0.45 -
+                     0.6 * (1 - edge);
+    double fire = fbm(x / 8.0, y / 8.0, 777, 3);
+    if (density < 0) {
+        if (de < 1 && reach > 0.5 && fire > 0.7) { // the war on the ground
+            out = shade(ramp::fire, 0.3 + (fire - 0.7) * 2, x, y);
+            return true;
+        }
+        return false;
+    }
+    if (fire > 0.68 && density > 0.1 && y > 56) {
+        out = shade(ramp::fire, (fire - 0.68) * 2.5 + 0.2, x, y);
+        return true;
+    }
+    double lit = fbm(x / 20.0 - 0.15, y / 16.0 - 0.15, 501, 5) - n; // light from the upper left
+    out = shade(ramp::smoke, 0.14 + 0.16 * smoothstep(0, 0.3, density) + lit * 0.9, x, y);
+    return true;
+}
+
+// --- Scene 2: GERAR -------------------------------------------------------------------------
+
+// The rebel computer's eye: a steel ring round a red lens.
+bool gerar_eye(const Sphere& s, double wake, int x, int y, BYTE& out) {
+    double d = std::hypot(x + 0.5 - s.cx, (y + 0.5 - s.cy) * 1.2) / s.r;
+    if (d > 1.35)
+        return false;
+    if (d > 1) {
+        double g = wake * 0.6 * (1.35 - d) / 0.35;
+        if (g < 0.08)
+            return false;
+        out = shade(ramp::fire, g * 0.6, x, y);
+    } else if (d > 0.62) {
+        double a = std::atan2(y - s.cy, x - s.cx);
+        double ribs = 0.5 + 0.5 * std::cos(a * 12);
+        out = shade(ramp::metal, 0.1 + 0.25 * ribs * (1 - (d - 0.62) * 2), x, y);
+    } else {
+        double t = (0.25 + 0.55 * wake) * (1 - d * 0.8);
+        if (d < 0.18 * (0.5 + wake))
+            t = 0.6 + 0.35 * wake;
+        out = shade(ramp::fire, t, x, y);
+    }
+    return true;
+}
+
+// Red circuit tracks over everything within reach of GERAR, on a grid of 6 pixels.
+bool circuit(double reach, Point from, int x, int y, BYTE& out) {
+    double d = std::hypot(x - from.x, (y - from.y) * 1.2);
+    if (d > reach)
+        return false;
+    int cx = x / 6, cy = y / 6, px = x % 6, py = y % 6;
+    std::uint32_t h = hash(cx, cy, 909);
+    bool track = (py == 0 && h & 1) || (px == 0 && h & 2);
+    bool node = px == 0 && py == 0 && (h & 12) == 12;
+    if (!track && !node)
+        return false;
+    double edge = 1 - d / reach;
+    out = shade(ramp::fire, node ? 0.8 : 0.35 + 0.3 * edge, x, y);
+    return true;
+}
+
+// --- Scene 3: the psychic ---------------------------------------------------------------------
+
+// A limb whose radius runs from ra at a to rb at b.
+struct Limb {
+    Point a, b;
+    double ra, rb;
+};
+
+double limb_distance(const Limb& l, Point p) {
+    double dx = l.b.x - l.a.x, dy = l.b.y - l.a.y, len2 = dx * dx + dy * dy;
+    double t = len2 == 0 ? 0 : clamp01(((p.x - l.a.x) * dx + (p.y - l.a.y) * dy) / len2);
+    return std::hypot(p.x - l.a.x - t * dx, p.y - l.a.y - t * dy) - (l.ra + (l.rb - l.ra) * t);
+}
+
+// The figure in screen coordinates, a psychic in a long coat standing at x = 170 with the
+// feet on row 166.
+std::vector<Limb> figure(int frame) {
+    std::vector<Limb> body = {
+        {{170, 83}, {170, 85}, 6, 5.5},     // head
+        {{170, 90}, {170, 95}, 2.5, 3},     // neck
+        {{170, 101}, {170, 122}, 9.5, 6.5}, // chest to waist
+        {{170, 124}, {170, 147}, 7, 11},    // the coat's skirt
+        {{166, 145}, {164, 165}, 3.2, 2.6}, // legs
+        {{174, 145}, {176, 165}, 3.2, 2.6}, //
+    };
+    Point ls{162, 100}, rs{178, 100};
+    Point le, lh, re, rh;
+    if (frame == 0) { // gathering: hands together before the chest
+        le = {158, 115}, lh = {167, 112}, re = {182, 115}, rh = {173, 112};
+    } else if (frame == 1) { // release: both arms thrust to the right
+        le = {173, 105}, lh = {186, 105}, re = {184, 100}, rh = {189, 103};
+    } else { // afterglow: arms raised wide
+        le = {157, 90}, lh = {157, 77}, re = {183, 90}, rh = {183, 77};
+    }
+    body.push_back({ls, le, 3.4, 2.8});
+    body.push_back({le, lh, 2.8, 2.4});
+    body.push_back({rs, re, 3.4, 2.8});
+    body.push_back({re, rh, 2.8, 2.4});
+    return body;
+}
+
+double body_distance(const std::vector<Limb>& body, Point p) {
+    double d = 1e9;
+    for (const Limb& l : body)
+        d = std::min(d, limb_distance(l, p));
+    return d;
+}
+
+// The burst of frame 2, from the hands to the frame's right edge: an orb, rays and a beam.
+double burst(Point p) {
+    Point c{193, 104};
+    double dx = p.x - c.x, dy = p.y - c.y, rho = std::hypot(dx, dy);
+    double a = std::atan2(dy, dx);
+    double rays = std::pow(std::max(0.0, std::cos(a * 7 + 0.6)), 6) * std::exp(-rho / 14);
+    double orb = std::exp(-rho / 6);
+    double beam = dx > 0 ? std::exp(-std::abs(dy) / 2.5) * 0.7 : 0;
+    return std::max({orb, rays * 0.8, beam});
+}
+
+// Light fades out before the edges of a frame, so that no frame shows as a box; frame 2's
+// burst runs out at its right edge, column 201.
+double window(int frame, Point p) {
+    double left = frame == 1 ? 148 : 145, right = frame == 0 ? 192 : frame == 1 ? 201 : 193;
+    return smoothstep(left, left + 8, p.x) * (1 - smoothstep(right - 8, right + 1, p.x)) *
+           smoothstep(40, 60, p.y) * (1 - smoothstep(158, 170, p.y));
+}
+
+// The glow of each frame, outside the body (0 to 1).
+double glow(int frame, Point p, double body_d) {
+    double aura_height = smoothstep(70, 100, p.y); // nothing bright under the story text
+    double g;
+    if (frame == 0) {
+        double orb = std::exp(-std::hypot(p.x - 170, p.y - 110) / 4.5);
+        g = std::max(orb, 0.35 * std::exp(-body_d / 3) * aura_height);
+    } else if (frame == 1) {
+        g = std::max(burst(p), 0.55 * std::exp(-body_d / 3.5) * aura_height);
+    } else {
+        // Frame 3 keeps the burst's afterglow towards its right edge, where the intro leaves
+        // the last columns of frame 2 standing beside it.
+        double after = burst(p) * window(1, p) * smoothstep(176, 192, p.x);
+        double hands = std::max(std::exp(-std::hypot(p.x - 157, p.y - 75) / 4),
+                                std::exp(-std::hypot(p.x - 183, p.y - 75) / 4));
+        double aura = 0.7 * std::exp(-body_d / 4) * (0.3 + 0.7 * aura_height);
+        return std::max(after, std::max(hands, aura) * window(2, p));
+    }
+    return g * window(frame, p);
+}
+
+BYTE psychic_frame(int frame, int x, int y) {
+    Point p{x + 0.5, y + 0.5};
+    std::vector<Limb> body = figure(frame);
+    double d = body_distance(body, p);
+    double g = glow(frame, p, std::max(d, 0.0));
+    if (d < 0) {
+        // a dark coat; the edge that faces the glow catches its light
+        double rim = smoothstep(-2.0, 0.0, d) * g;
+        if (rim > 0.25)
+            return shade(ramp::psychic, 0.3 + rim * 0.6, x, y);
+        return shade(ramp::metal, 0.06 + 0.14 * smoothstep(-6, 0, d) + 0.25 * g, x, y);
+    }
+    return g < 0.06 ? 0 : shade(ramp::psychic, g, x, y);
+}
+
+// --- Pictures ---------------------------------------------------------------------------------
+
+using Painter = std::function<BYTE(int x, int y)>;
+
+Canvas paint(int w, int h, const Painter& p) {
+    Canvas c(w, h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            c.at(x, y) = p(x, y);
+    return c;
+}
+
+// A sprite painted in the screen coordinates of where it is drawn.
+Canvas sprite(int sx, int sy, int w, int h, const Painter& p) {
+    return paint(w, h, [&](int x, int y) { return p(sx + x, sy + y); });
+}
+
+// The banner as the screen shows it, rows 60 to 123.
+BYTE banner(const std::vector<Segment>& letters, int x, int row) {
+    BYTE out;
+    if (logo(letters, 10, 44, 4.5, x, row, out))
+        return out;
+    return space(x, row, 31, 0.45);
+}
+
+// "exd0.dat": the banner in rows 1 to 64, shifted one column as the intro cuts it out, and
+// the three frames of scene 3 in rows 68 to 197.
+Canvas sprite_sheet() {
+    Canvas c(320, 200);
+    std::vector<Segment> letters = word("TAVIRO", 27, 10, 36, 44, 10, 4.5);
+    // Screen column 319 of banner row k is picture column 0 of row k + 2.
+    for (int k = 0; k < 64; ++k)
+        for (int x = 0; x < 320; ++x) {
+            int pos = (k + 1) * 320 + x + 1;
+            c.pixels[static_cast<std::size_t>(pos)] = banner(letters, x, k);
+        }
+    // Source column x1 + i of a frame is screen column screen_x + i, and column 320 is
+    // column 0 of the next row.
+    struct Frame {
+        int x1, x2, screen_x;
+    } frames[] = {{168, 215, 145}, {267, 320, 148}, {215, 263, 145}};
+    for (int f = 0; f < 3; ++f)
+        for (int r = 0; r < 130; ++r)
+            for (int i = 0; i <= frames[f].x2 - frames[f].x1; ++i) {
+                int pos = (68 + r) * 320 + frames[f].x1 + i;
+                c.pixels[static_cast<std::size_t>(pos)] =
+                    psychic_frame(f, frames[f].screen_x + i, 40 + r);
+            }
+    return c;
+}
+
+Canvas title(const std::map<char32_t, unifont::Glyph>& font) {
+    std::vector<Segment> letters = word("TAVIRO", 18, 28, 40, 54, 10, 5.5);
+    Sphere planet{160, 380, 230};
+    return paint(320, 200, [&](int x, int y) {
+        BYTE out;
+        if (hangul_title(font, U"타비로", 112, 98, 2, x, y, out))
+            return out;
+        if (logo(letters, 28, 54, 5.5, x, y, out))
+            return out;
+        if (earth(planet, x, y, 12, out))
+            return out;
+        return space(x, y, 5, 0.8);
+    });
+}
+
+// The credits picture: a quiet sky down the left for the text, a moon over the base of the
+// psychic army on the right.
+Canvas credits() {
+    Sphere moon{236, 74, 58};
+    return paint(320, 200, [&](int x, int y) {
+        double ground = 176 + 6 * std::sin(x / 23.0) + 3 * std::sin(x / 7.0);
+        if (y >= ground) {
+            // domes and towers of the base, with lit windows
+            double n = fbm(x / 30.0, 0, 3, 2);
+            bool window = x > 120 && (x % 7 == 2) && (y % 6 == 3) && hash(x, y, 6) % 3 == 0;
+            if (window)
+                return shade(ramp::gold, 0.35, x, y);
+            return shade(ramp::night, 0.06 + 0.1 * n, x, y);
+        }
+        double tower = x > 130 && x < 300 && hash(x / 9, 0, 8) % 4 == 0 ? 18 + hash(x / 9, 1, 8) % 20
+                                                                         : 0;
+        if (y >= ground - tower && x % 9 > 2)
+            return shade(ramp::night, 0.12, x, y);
+        double nx, ny, nz;
+        if (moon.normal(x + 0.5, y + 0.5, nx, ny, nz)) {
+            double crater = fbm(nx * 4 + 2, ny * 4, 70, 4);
+            return shade(ramp::metal, 0.08 + 0.8 * light(nx, ny, nz) * (0.7 + 0.5 * crater), x,
+                         y);
+        }
+        // the text column on the left stays calm: a dim sky with faint stars
+        double calm = 1 - smoothstep(105, 170, x);
+        double s = star(x, y, 9) * (1 - 0.6 * calm);
+        double haze = std::pow(smoothstep(0.35, 0.85, fbm(x / 70.0, y / 45.0, 77, 5)), 1.5);
+        double t = std::max(s, haze * 0.9 * (1 - calm));
+        return t < 0.03 ? shade(ramp::night, 0.1 * calm * (0.3 + 0.7 * y / 200.0), x, y)
+                        : shade(ramp::space, t, x, y);
+    });
+}
+
+// The world map of that time, with the base in the south marked.
+Canvas world_map(const std::map<char32_t, unifont::Glyph>& font) {
+    constexpr int w = 180, h = 120;
+    Point base{122, 90};
+    return paint(w, h, [&](int x, int y) {
+        if (x == 0 || y == 0 || x == w - 1 || y == h - 1)
+            return shade(ramp::metal, 0.45, x, y);
+        double dx = x - base.x, dy = y - base.y, r = std::hypot(dx, dy);
+        if (std::abs(r - 7) < 0.8 || (std::abs(dx) < 0.6 && r < 11 && r > 3) ||
+            (std::abs(dy) < 0.6 && r < 11 && r > 3))
+            return shade(ramp::fire, 0.8, x, y);
+        if (r < 2.5)
+            return white;
+        int lx = x - 132, ly = y - 94; // "BASE" beside the mark
+        if (lx >= 0 && ly >= 0 && ly < 16 && lx < 32 &&
+            unifont::ink(font.at(U"BASE"[lx / 8]), lx % 8, ly))
+            return shade(ramp::gold, 0.3, x, y);
+        if ((x % 30 == 0 || y % 30 == 0) && (x + y) % 2 == 0)
+            return shade(ramp::ocean, 0.45, x, y);
+        double lon = x / 28.0, lat = y / 24.0;
+        double e = fbm(lon, lat, 1234, 5) - 0.08 * std::abs(y - 60) / 60.0;
+        if (e > 0.5)
+            return shade(ramp::land, 0.2 + (e - 0.5) * 2.2, x, y);
+        return shade(ramp::ocean, 0.12 + 0.25 * e, x, y);
+    });
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: artgen UNIFONT_HEX OUTPUT_DIR\n");
+        return 2;
+    }
+    auto font = unifont::load(argv[1], 0x20, 0xD7A3);
+    std::string dir = std::string(argv[2]) + "/";
+
+    write_pcx(dir + "exd0.dat", sprite_sheet());
+    write_pcx(dir + "title.g", title(font));
+    write_pcx(dir + "exd3.dat", credits());
+
+    // Scenes 1 and 2 are drawn at (85, 56), the map at (70, 46).
+    constexpr int sx = 85, sy = 56, w = 200, h = 140;
+    Sphere globe{sx + 80, sy + 96, 40};
+    const char* scene1[] = {"d1a.ani", "d1b.ani", "d1c.ani"};
+    for (int f = 0; f < 3; ++f)
+        write_pcx(dir + scene1[f], sprite(sx, sy, w, h, [&](int x, int y) {
+                      BYTE out;
+                      double edge = smoothstep(0, 30, std::min({x - sx, y - sy, sx + w - 1 - x})) *
+                                    smoothstep(0, 12, sy + h - 1 - y);
+                      if (f > 0 && war_cloud(globe, f == 1 ? 0.4 : 1.05, edge, x, y, out))
+                          return out;
+                      if (earth(globe, x, y, 12, out, f == 2 ? 0.5 : 1))
+                          return out;
+                      return space(x, y, 3, 0);
+                  }));
+    Sphere eye{sx + 160, sy + 90, 24};
+    const char* scene2[] = {"d2a.ani", "d2b.ani", "d2c.ani"};
+    for (int f = 0; f < 3; ++f)
+        write_pcx(dir + scene2[f], sprite(sx, sy, w, h, [&](int x, int y) {
+                      BYTE out;
+                      if (gerar_eye(eye, f / 2.0, x, y, out))
+                          return out;
+                      double nx, ny, nz;
+                      bool on_earth = globe.normal(x + 0.5, y + 0.5, nx, ny, nz);
+                      if (f > 0 && on_earth &&
+                          circuit(f == 1 ? 40 : 120, {globe.cx + 30, globe.cy - 10}, x, y, out))
+                          return out;
+                      if (earth(globe, x, y, 12, out))
+                          return on_earth && f == 2 ? static_cast<BYTE>(shade(
+                                                          ramp::fire, 0.08 + 0.1 * light(nx, ny, nz),
+                                                          x, y))
+                                                    : out;
+                      return space(x, y, 3, 0);
+                  }));
+    write_pcx(dir + "wm.map", world_map(font));
+    return 0;
+}
