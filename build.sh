@@ -42,7 +42,7 @@ build() { # build DIR [cmake options]
 
 if [[ $what == play ]]; then
     build build
-    cd build && exec ./taviro
+    cd build/data && exec ../taviro
 fi
 
 build build

@@ -69,8 +69,8 @@ std::vector<Segment> capital(char c) {
 
 // A word of capitals set in pixel strokes: each letter w x h, gap pixels apart, stroke half
 // width hw.
-std::vector<Segment> word(const char* text, double x0, double y0, double w, double h,
-                          double gap, double hw) {
+std::vector<Segment> word(const char* text, double x0, double y0, double w, double h, double gap,
+                          double hw) {
     std::vector<Segment> out;
     for (int i = 0; text[i]; ++i) {
         double lx = x0 + i * (w + gap) + hw, ly = y0 + hw;
@@ -85,8 +85,8 @@ std::vector<Segment> word(const char* text, double x0, double y0, double w, doub
 }
 
 // Chrome letters with a dark rim and a violet glow around them; false outside the glow.
-bool logo(const std::vector<Segment>& strokes, double top, double height, double hw, int x,
-          int y, BYTE& out) {
+bool logo(const std::vector<Segment>& strokes, double top, double height, double hw, int x, int y,
+          BYTE& out) {
     double d = distance({x + 0.5, y + 0.5}, strokes) - hw;
     if (d < 0) {
         double v = (y - top) / height; // chrome: sky above the horizon, ground below
@@ -167,9 +167,9 @@ bool war_cloud(const Sphere& earth, double spread, double edge, int x, int y, BY
     double de = std::hypot(dx, dy) / earth.r, a = std::abs(std::atan2(dy, dx));
     double n = fbm(x / 20.0, y / 16.0, 501, 5);
     double reach = smoothstep(spread * pi + 0.4, spread * pi - 0.4, a + (n - 0.5) * 2.5);
-    double band = std::exp(-std::pow((de - 1.2) / 0.55, 2));
-    double density = n * 0.8 + reach * (0.55 * band + (de < 1 ? 0.12 * spread : 0)) - 0.45 -
-                     0.6 * (1 - edge);
+    double band = std::exp(-std::pow((de - 1.35) / 0.45, 2));
+    double density =
+        n * 0.8 + reach * (0.55 * band + (de < 1 ? 0.12 * spread : 0)) - 0.45 - 0.6 * (1 - edge);
     double fire = fbm(x / 8.0, y / 8.0, 777, 3);
     if (density < 0) {
         if (de < 1 && reach > 0.5 && fire > 0.7) { // the war on the ground
@@ -411,15 +411,14 @@ Canvas credits() {
                 return shade(ramp::gold, 0.35, x, y);
             return shade(ramp::night, 0.06 + 0.1 * n, x, y);
         }
-        double tower = x > 130 && x < 300 && hash(x / 9, 0, 8) % 4 == 0 ? 18 + hash(x / 9, 1, 8) % 20
-                                                                         : 0;
+        double tower =
+            x > 130 && x < 300 && hash(x / 9, 0, 8) % 4 == 0 ? 18 + hash(x / 9, 1, 8) % 20 : 0;
         if (y >= ground - tower && x % 9 > 2)
             return shade(ramp::night, 0.12, x, y);
         double nx, ny, nz;
         if (moon.normal(x + 0.5, y + 0.5, nx, ny, nz)) {
             double crater = fbm(nx * 4 + 2, ny * 4, 70, 4);
-            return shade(ramp::metal, 0.08 + 0.8 * light(nx, ny, nz) * (0.7 + 0.5 * crater), x,
-                         y);
+            return shade(ramp::metal, 0.08 + 0.8 * light(nx, ny, nz) * (0.7 + 0.5 * crater), x, y);
         }
         // the text column on the left stays calm: a dim sky with faint stars
         double calm = 1 - smoothstep(105, 170, x);
@@ -453,7 +452,7 @@ Canvas world_map(const std::map<char32_t, unifont::Glyph>& font) {
         double lon = x / 28.0, lat = y / 24.0;
         double e = fbm(lon, lat, 1234, 5) - 0.08 * std::abs(y - 60) / 60.0;
         if (e > 0.5)
-            return shade(ramp::land, 0.2 + (e - 0.5) * 2.2, x, y);
+            return shade(ramp::land, std::min(0.6, 0.18 + (e - 0.5) * 2), x, y);
         return shade(ramp::ocean, 0.12 + 0.25 * e, x, y);
     });
 }
@@ -494,16 +493,20 @@ int main(int argc, char** argv) {
                       BYTE out;
                       if (gerar_eye(eye, f / 2.0, x, y, out))
                           return out;
+                      int lx = x - static_cast<int>(eye.cx) + 20, ly = y - sy - 116;
+                      if (f > 0 && lx >= 0 && lx < 40 && ly >= 0 && ly < 16 &&
+                          unifont::ink(font.at(U"GERAR"[lx / 8]), lx % 8, ly))
+                          return shade(ramp::fire, 0.3 + 0.2 * f, x, y);
                       double nx, ny, nz;
                       bool on_earth = globe.normal(x + 0.5, y + 0.5, nx, ny, nz);
                       if (f > 0 && on_earth &&
                           circuit(f == 1 ? 40 : 120, {globe.cx + 30, globe.cy - 10}, x, y, out))
                           return out;
                       if (earth(globe, x, y, 12, out))
-                          return on_earth && f == 2 ? static_cast<BYTE>(shade(
-                                                          ramp::fire, 0.08 + 0.1 * light(nx, ny, nz),
-                                                          x, y))
-                                                    : out;
+                          return on_earth && f == 2
+                                     ? static_cast<BYTE>(
+                                           shade(ramp::fire, 0.08 + 0.1 * light(nx, ny, nz), x, y))
+                                     : out;
                       return space(x, y, 3, 0);
                   }));
     write_pcx(dir + "wm.map", world_map(font));

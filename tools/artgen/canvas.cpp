@@ -41,22 +41,34 @@ std::vector<BYTE> palette() {
               {{0, 255, 255, 255}, {0.3, 255, 232, 120}, {0.65, 255, 150, 30}, {1, 210, 40, 24}});
     fill_ramp(pal, {31, 1}, {{0, 28, 28, 28}, {1, 28, 28, 28}});
     fill_ramp(pal, ramp::space,
-              {{0, 0, 0, 4}, {0.3, 8, 10, 44}, {0.6, 50, 34, 104}, {0.85, 140, 120, 200},
+              {{0, 0, 0, 4},
+               {0.3, 8, 10, 44},
+               {0.6, 50, 34, 104},
+               {0.85, 140, 120, 200},
                {1, 236, 232, 255}});
     fill_ramp(pal, ramp::ocean,
               {{0, 0, 6, 24}, {0.4, 8, 40, 112}, {0.75, 36, 110, 200}, {1, 160, 216, 255}});
     fill_ramp(pal, ramp::land,
-              {{0, 4, 18, 6}, {0.35, 28, 84, 30}, {0.65, 108, 136, 52}, {0.85, 188, 168, 104},
+              {{0, 4, 18, 6},
+               {0.35, 28, 84, 30},
+               {0.65, 108, 136, 52},
+               {0.85, 188, 168, 104},
                {1, 240, 232, 204}});
     fill_ramp(pal, ramp::smoke,
               {{0, 4, 4, 4}, {0.35, 38, 34, 34}, {0.7, 110, 104, 100}, {1, 236, 236, 236}});
     fill_ramp(pal, ramp::fire,
-              {{0, 24, 0, 0}, {0.35, 128, 12, 0}, {0.65, 228, 84, 0}, {0.85, 255, 200, 40},
+              {{0, 24, 0, 0},
+               {0.35, 128, 12, 0},
+               {0.65, 228, 84, 0},
+               {0.85, 255, 200, 40},
                {1, 255, 255, 224}});
     fill_ramp(pal, ramp::metal,
               {{0, 8, 10, 14}, {0.35, 56, 66, 84}, {0.7, 140, 152, 168}, {1, 240, 244, 252}});
     fill_ramp(pal, ramp::psychic,
-              {{0, 8, 0, 18}, {0.3, 58, 10, 108}, {0.6, 150, 40, 220}, {0.85, 232, 136, 255},
+              {{0, 8, 0, 18},
+               {0.3, 58, 10, 108},
+               {0.6, 150, 40, 220},
+               {0.85, 232, 136, 255},
                {1, 255, 244, 255}});
     return pal;
 }
@@ -156,8 +168,8 @@ double distance(Point p, const std::vector<Segment>& strokes) {
     return d;
 }
 
-void add_arc(std::vector<Segment>& out, Point centre, double rx, double ry, double from,
-             double to, int pieces) {
+void add_arc(std::vector<Segment>& out, Point centre, double rx, double ry, double from, double to,
+             int pieces) {
     auto at = [&](int i) {
         double a = from + (to - from) * i / pieces;
         return Point{centre.x + rx * std::cos(a), centre.y + ry * std::sin(a)};
@@ -166,7 +178,9 @@ void add_arc(std::vector<Segment>& out, Point centre, double rx, double ry, doub
         out.push_back({at(i), at(i + 1)});
 }
 
-double clamp01(double v) { return std::clamp(v, 0.0, 1.0); }
+double clamp01(double v) {
+    return std::clamp(v, 0.0, 1.0);
+}
 
 double smoothstep(double edge0, double edge1, double v) {
     double t = clamp01((v - edge0) / (edge1 - edge0));

@@ -16,9 +16,9 @@ struct Ramp {
 };
 
 namespace ramp {
-constexpr Ramp night{1, 14};     // dark blue greys, quiet enough behind text
-constexpr Ramp gold{15, 16};     // white at 15, down through gold and orange to red at 30
-constexpr Ramp space{32, 32};    // black, deep blue, violet, starlight
+constexpr Ramp night{1, 14};  // dark blue greys, quiet enough behind text
+constexpr Ramp gold{15, 16};  // white at 15, down through gold and orange to red at 30
+constexpr Ramp space{32, 32}; // black, deep blue, violet, starlight
 constexpr Ramp ocean{64, 32};
 constexpr Ramp land{96, 32};     // dark forest to pale sand
 constexpr Ramp smoke{128, 32};   // soot to pale grey clouds
@@ -59,8 +59,8 @@ struct Segment {
 double distance(Point p, const Segment& s);
 double distance(Point p, const std::vector<Segment>& strokes);
 // An arc as a chain of short segments; angles in radians, y downward.
-void add_arc(std::vector<Segment>& out, Point centre, double rx, double ry, double from,
-             double to, int pieces);
+void add_arc(std::vector<Segment>& out, Point centre, double rx, double ry, double from, double to,
+             int pieces);
 
 double clamp01(double v);
 double smoothstep(double edge0, double edge1, double v);
