@@ -4,6 +4,7 @@
 
 #include "headless.h"
 #include "johab.h"
+#include "ksx1001.h"
 #include "pc.h"
 #include "unifont.h"
 #include "vga256.h"
@@ -14,7 +15,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <iconv.h>
 #include <iterator>
 #include <map>
 #include <numeric>
@@ -232,25 +232,8 @@ TEST_F(Drawn, AsciiCharactersAreUnifontsGlyphs) {
     }
 }
 
-// The 2,350 syllables of KS X 1001 (EUC-KR B0A1 to C8FE).
-std::vector<char32_t> common_syllables() {
-    iconv_t cd = iconv_open("UTF-32LE", "EUC-KR");
-    std::vector<char32_t> out;
-    for (int lead = 0xB0; lead <= 0xC8; ++lead)
-        for (int trail = 0xA1; trail <= 0xFE; ++trail) {
-            char in[2] = {static_cast<char>(lead), static_cast<char>(trail)};
-            unsigned char u[4];
-            char *ip = in, *op = reinterpret_cast<char*>(u);
-            std::size_t il = 2, ol = 4;
-            if (iconv(cd, &ip, &il, &op, &ol) != static_cast<std::size_t>(-1))
-                out.push_back(static_cast<char32_t>(u[0] | u[1] << 8 | u[2] << 16 | u[3] << 24));
-        }
-    iconv_close(cd);
-    return out;
-}
-
 TEST_F(Drawn, CommonSyllablesComposeCloseToUnifont) {
-    std::vector<char32_t> syllables = common_syllables();
+    std::vector<char32_t> syllables = unifont::ksx1001_syllables();
     ASSERT_EQ(syllables.size(), 2350u);
     std::vector<int> diffs;
     char32_t worst = 0;

@@ -6,10 +6,9 @@
 // Unifont's syllables that use it. The syllables of KS X 1001 weigh most.
 
 #include "johab.h"
+#include "ksx1001.h"
 #include "unifont.h"
 #include "vga256.h"
-
-#include <iconv.h>
 
 #include <algorithm>
 #include <array>
@@ -23,7 +22,7 @@ namespace {
 constexpr int font_bytes = 5120 + 2816 + 3584;
 constexpr int slots = font_bytes / 32;          // 32-byte glyphs of the whole file
 constexpr int block_start[3] = {0, 5120, 7936}; // of hanfont1, hanfont2, hanfont3
-constexpr long common_weight = 100;              // a KS X 1001 syllable against any other
+constexpr long common_weight = 100;             // a KS X 1001 syllable against any other
 
 void write_file(const std::string& path, const std::vector<BYTE>& bytes) {
     std::FILE* f = std::fopen(path.c_str(), "wb");
@@ -31,27 +30,6 @@ void write_file(const std::string& path, const std::vector<BYTE>& bytes) {
         std::perror(path.c_str());
         std::exit(1);
     }
-}
-
-// The 2,350 syllables of KS X 1001, EUC-KR B0A1 to C8FE.
-std::vector<char32_t> common_syllables() {
-    iconv_t cd = iconv_open("UTF-32LE", "EUC-KR");
-    if (cd == reinterpret_cast<iconv_t>(-1)) {
-        std::perror("iconv EUC-KR");
-        std::exit(1);
-    }
-    std::vector<char32_t> out;
-    for (int lead = 0xB0; lead <= 0xC8; ++lead)
-        for (int trail = 0xA1; trail <= 0xFE; ++trail) {
-            char in[2] = {static_cast<char>(lead), static_cast<char>(trail)};
-            unsigned char u[4];
-            char *ip = in, *op = reinterpret_cast<char*>(u);
-            std::size_t il = 2, ol = 4;
-            if (iconv(cd, &ip, &il, &op, &ol) != static_cast<std::size_t>(-1) && ol == 0)
-                out.push_back(static_cast<char32_t>(u[0] | u[1] << 8 | u[2] << 16 | u[3] << 24));
-        }
-    iconv_close(cd);
-    return out;
 }
 
 struct Syllable {
@@ -63,29 +41,33 @@ struct Syllable {
 // Sets each glyph's bit to its better value given the others until none changes; returns the
 // weight of the syllables that come out wrong.
 long descend(const std::vector<Syllable>& syllables, const std::vector<std::vector<int>>& users,
-             const std::vector<bool>& target, std::array<bool, slots>& bit) {
-    auto inked_elsewhere = [&](const Syllable& syl, int g) {
-        return std::any_of(syl.slots.begin(), syl.slots.end(),
-                           [&](int o) { return o != g && bit[static_cast<std::size_t>(o)]; });
-    };
+             const std::vector<char>& target, std::array<bool, slots>& bit) {
+    std::vector<int> inked(syllables.size(), 0); // pieces with ink, per syllable
+    for (int g = 0; g < slots; ++g)
+        if (bit[static_cast<std::size_t>(g)])
+            for (int s : users[static_cast<std::size_t>(g)])
+                ++inked[static_cast<std::size_t>(s)];
     for (bool changed = true; changed;) {
         changed = false;
         for (int g = 0; g < slots; ++g) {
+            bool& b = bit[static_cast<std::size_t>(g)];
+            const std::vector<int>& mine = users[static_cast<std::size_t>(g)];
             long gain = 0; // of ink over none, among the syllables that nothing else inks
-            for (int s : users[static_cast<std::size_t>(g)]) {
-                const Syllable& syl = syllables[static_cast<std::size_t>(s)];
-                if (!inked_elsewhere(syl, g))
-                    gain += target[static_cast<std::size_t>(s)] ? syl.weight : -syl.weight;
-            }
-            if ((gain > 0) != bit[static_cast<std::size_t>(g)]) {
-                bit[static_cast<std::size_t>(g)] = gain > 0;
+            for (int s : mine)
+                if (inked[static_cast<std::size_t>(s)] == b)
+                    gain += target[static_cast<std::size_t>(s)] ? syllables[s].weight
+                                                                : -syllables[s].weight;
+            if ((gain > 0) != b) {
+                b = gain > 0;
+                for (int s : mine)
+                    inked[static_cast<std::size_t>(s)] += b ? 1 : -1;
                 changed = true;
             }
         }
     }
     long wrong = 0;
     for (std::size_t s = 0; s < syllables.size(); ++s)
-        if (inked_elsewhere(syllables[s], -1) != target[s])
+        if ((inked[s] > 0) != (target[s] != 0))
             wrong += syllables[s].weight;
     return wrong;
 }
@@ -94,7 +76,7 @@ long descend(const std::vector<Syllable>& syllables, const std::vector<std::vect
 // use each glyph and from a few random starts; the best one wins.
 std::array<bool, slots> fit_pixel(const std::vector<Syllable>& syllables,
                                   const std::vector<std::vector<int>>& users, int x, int y) {
-    std::vector<bool> target(syllables.size());
+    std::vector<char> target(syllables.size());
     for (std::size_t s = 0; s < syllables.size(); ++s)
         target[s] = unifont::ink(*syllables[s].target, x, y);
     std::array<bool, slots> best{};
@@ -106,7 +88,7 @@ std::array<bool, slots> fit_pixel(const std::vector<Syllable>& syllables,
             long vote = 0;
             for (int s : users[static_cast<std::size_t>(g)])
                 vote += target[static_cast<std::size_t>(s)] ? syllables[s].weight
-                                                             : -syllables[s].weight;
+                                                            : -syllables[s].weight;
             random ^= random << 13, random ^= random >> 17, random ^= random << 5;
             bit[static_cast<std::size_t>(g)] = start == 0 ? vote > 0 : vote > 0 && random % 3;
         }
@@ -134,7 +116,7 @@ int main(int argc, char** argv) {
             std::copy(g->second.begin(), g->second.end(), ascii.begin() + (c - 32) * 16);
     write_file(dir + "ascii0.fnt", ascii);
 
-    std::vector<char32_t> common = common_syllables();
+    std::vector<char32_t> common = unifont::ksx1001_syllables();
     std::vector<Syllable> syllables;
     std::vector<std::vector<int>> users(slots);
     for (char32_t c = johab::first_syllable; c <= johab::last_syllable; ++c) {
