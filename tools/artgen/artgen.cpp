@@ -353,7 +353,8 @@ BYTE banner(const std::vector<Segment>& letters, int x, int row) {
     BYTE out;
     if (logo(letters, 10, 44, 4.5, x, row, out))
         return out;
-    return space(x, row, 31, 0.45);
+    // the haze thins out towards the strip's top and bottom rows
+    return space(x, row, 31, 0.45 * smoothstep(0, 14, row) * smoothstep(63, 49, row));
 }
 
 // "exd0.dat": the banner in rows 1 to 64, shifted one column as the intro cuts it out, and
@@ -384,7 +385,7 @@ Canvas sprite_sheet() {
 
 Canvas title(const std::map<char32_t, unifont::Glyph>& font) {
     std::vector<Segment> letters = word("TAVIRO", 18, 28, 40, 54, 10, 5.5);
-    Sphere planet{160, 380, 230};
+    Sphere planet{160, 345, 230};
     return paint(320, 200, [&](int x, int y) {
         BYTE out;
         if (hangul_title(font, U"타비로", 112, 98, 2, x, y, out))
@@ -397,24 +398,50 @@ Canvas title(const std::map<char32_t, unifont::Glyph>& font) {
     });
 }
 
+// The base of the psychic army on the credits picture: domes and towers, right of the text.
+struct Dome {
+    double cx, r;
+};
+constexpr Dome domes[] = {{150, 13}, {204, 22}, {258, 12}, {298, 17}};
+struct Tower {
+    int x, width, height;
+};
+constexpr Tower towers[] = {{177, 4, 42}, {231, 5, 56}, {279, 3, 34}};
+
+// The building pixel at (x, y) above the ground, if any.
+bool base_building(int x, int y, double ground, BYTE& out) {
+    for (const Tower& t : towers)
+        if (x >= t.x && x < t.x + t.width && y >= ground - t.height) {
+            bool beacon = y < ground - t.height + 2;
+            out = beacon ? shade(ramp::fire, 0.8, x, y)
+                         : shade(ramp::night, 0.15 + 0.25 * (x - t.x) / t.width, x, y);
+            return true;
+        }
+    for (const Dome& d : domes) {
+        double dx = (x + 0.5 - d.cx) / d.r, dy = (ground + 2 - (y + 0.5)) * 1.2 / d.r;
+        if (dy >= 0 && dx * dx + dy * dy <= 1) {
+            bool window = static_cast<int>(y) % 5 == 2 && x % 4 == 1 && hash(x, y, 6) % 3 == 0;
+            // lit by the moon from the upper right
+            double lit = std::max(0.0, 0.6 * dx + 0.5 * dy);
+            out =
+                window ? shade(ramp::gold, 0.35, x, y) : shade(ramp::night, 0.2 + 0.6 * lit, x, y);
+            return true;
+        }
+    }
+    return false;
+}
+
 // The credits picture: a quiet sky down the left for the text, a moon over the base of the
 // psychic army on the right.
 Canvas credits() {
     Sphere moon{236, 74, 58};
     return paint(320, 200, [&](int x, int y) {
-        double ground = 176 + 6 * std::sin(x / 23.0) + 3 * std::sin(x / 7.0);
-        if (y >= ground) {
-            // domes and towers of the base, with lit windows
-            double n = fbm(x / 30.0, 0, 3, 2);
-            bool window = x > 120 && (x % 7 == 2) && (y % 6 == 3) && hash(x, y, 6) % 3 == 0;
-            if (window)
-                return shade(ramp::gold, 0.35, x, y);
-            return shade(ramp::night, 0.06 + 0.1 * n, x, y);
-        }
-        double tower =
-            x > 130 && x < 300 && hash(x / 9, 0, 8) % 4 == 0 ? 18 + hash(x / 9, 1, 8) % 20 : 0;
-        if (y >= ground - tower && x % 9 > 2)
-            return shade(ramp::night, 0.12, x, y);
+        double ground = 178 + 4 * std::sin(x / 23.0) + 2 * std::sin(x / 7.0);
+        if (y >= ground)
+            return shade(ramp::night, 0.05 + 0.08 * fbm(x / 12.0, y / 4.0, 3, 3), x, y);
+        BYTE out;
+        if (base_building(x, y, ground, out))
+            return out;
         double nx, ny, nz;
         if (moon.normal(x + 0.5, y + 0.5, nx, ny, nz)) {
             double crater = fbm(nx * 4 + 2, ny * 4, 70, 4);
@@ -424,9 +451,8 @@ Canvas credits() {
         double calm = 1 - smoothstep(105, 170, x);
         double s = star(x, y, 9) * (1 - 0.6 * calm);
         double haze = std::pow(smoothstep(0.35, 0.85, fbm(x / 70.0, y / 45.0, 77, 5)), 1.5);
-        double t = std::max(s, haze * 0.9 * (1 - calm));
-        return t < 0.03 ? shade(ramp::night, 0.1 * calm * (0.3 + 0.7 * y / 200.0), x, y)
-                        : shade(ramp::space, t, x, y);
+        double t = std::max({s, haze * 0.9 * (1 - calm), 0.04 + 0.05 * y / 200.0});
+        return shade(ramp::space, t, x, y);
     });
 }
 
