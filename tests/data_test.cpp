@@ -180,6 +180,30 @@ TEST(Pictures, ArtBehindTheTextStaysDark) {
         << "credits";
 }
 
+// Scene 3 draws the three frames over each other on black: a lit pixel on a frame's edge would
+// show that frame as a box, except where frame 3 meets the columns of frame 2 that stay
+// beside it (screen columns 194 to 201), which it must continue.
+TEST(Pictures, SpriteSheetFramesShowNoEdges) {
+    Picture sheet = load("exd0.dat");
+    auto at = [&](int x, int row) { return sheet.pixels[(68 + row) * 320 + x]; };
+    struct Frame {
+        int x1, x2;
+    } frames[] = {{168, 215}, {267, 320}, {215, 263}};
+    for (const Frame& f : frames)
+        for (int r = 0; r < 130; ++r)
+            for (int x = f.x1; x <= f.x2; ++x) {
+                bool edge = r == 0 || r == 129 || x == f.x1 || x == f.x2;
+                if (edge && !(f.x1 == 215 && x == 263)) {
+                    EXPECT_EQ(at(x, r), 0)
+                        << "frame at " << f.x1 << ", column " << x << ", row " << r;
+                }
+            }
+    for (int r = 0; r < 130; ++r)
+        EXPECT_NEAR(luminance(sheet.palette, at(263, r)),
+                    luminance(sheet.palette, at(267 + 194 - 148, r)), 0.25)
+            << "row " << r;
+}
+
 // --- Fonts ----------------------------------------------------------------------------------
 
 TEST(Fonts, HaveTheirSizesAndLeaveGlyphZeroOfEverySetBlank) {

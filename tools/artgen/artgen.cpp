@@ -169,7 +169,7 @@ bool war_cloud(const Sphere& earth, double spread, double edge, int x, int y, BY
     double reach = smoothstep(spread * pi + 0.4, spread * pi - 0.4, a + (n - 0.5) * 2.5);
     double band = std::exp(-std::pow((de - 1.35) / 0.45, 2));
     double density =
-        n * 0.8 + reach * (0.55 * band + (de < 1 ? 0.12 * spread : 0)) - 0.45 - 0.6 * (1 - edge);
+        n * 0.8 + reach * (0.6 * band - (de < 1 ? 0.25 * (1 - de) : 0)) - 0.45 - 0.6 * (1 - edge);
     double fire = fbm(x / 8.0, y / 8.0, 777, 3);
     if (density < 0) {
         if (de < 1 && reach > 0.5 && fire > 0.7) { // the war on the ground
