@@ -1,0 +1,7 @@
+// The intro in a window.
+
+#include "taviro.h"
+
+int main() {
+    return taviro::main();
+}
