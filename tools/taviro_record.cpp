@@ -10,6 +10,9 @@
 #include <gif_lib.h>
 #include <png.h>
 
+#include <fcntl.h>
+
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -58,8 +61,12 @@ void write_png(const std::string& name, const Rgb& rgb) {
 class GifRecording {
   public:
     explicit GifRecording(const std::string& name) : name_(name) {
+        // Opened here rather than by giflib, which would make the file private to its owner.
+        int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+        if (fd < 0)
+            fail("cannot write " + name + ": " + std::strerror(errno));
         int error = 0;
-        gif_ = EGifOpenFileName(name.c_str(), false, &error);
+        gif_ = EGifOpenFileHandle(fd, &error);
         if (!gif_)
             fail("cannot write " + name + ": " + GifErrorString(error));
         EGifSetGifVersion(gif_, true);
