@@ -150,8 +150,6 @@ void show_frame() {
     for (int i = 0; i < frame_buffer_size; ++i)
         w.screen[i] = colours[w.shown_pixels[i]];
     render();
-    if (w.observer)
-        w.observer(w.shown_frame, now());
 }
 
 // A key as a PC keyboard gives it: 0 and the scan code for an extended key.
@@ -237,6 +235,8 @@ void frame_due() {
     if (frame > win().shown_frame) {
         win().shown_frame = frame;
         show_frame();
+        if (win().observer)
+            win().observer(frame, now());
     }
 }
 

@@ -1,0 +1,61 @@
+// Pictures and sprites from their files as the intro reads them, beside SDL2_image loading the
+// same files, and beside the floor: opening the file, one fread of all of it, closing it.
+
+#include "headless.h"
+#include "pc.h"
+#include "vga256.h"
+
+#include <SDL_image.h>
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+void read_whole(const char* name) {
+    static std::vector<char> buffer(1 << 20);
+    std::FILE* f = std::fopen(name, "rb");
+    benchmark::DoNotOptimize(std::fread(buffer.data(), 1, buffer.size(), f));
+    std::fclose(f);
+}
+
+void sdl_image(const char* name) {
+    SDL_Surface* s = IMG_LoadTyped_RW(SDL_RWFromFile(name, "rb"), 1, "PCX");
+    benchmark::DoNotOptimize(s->pixels);
+    SDL_FreeSurface(s);
+}
+
+void BM_readpcxfilebuf(benchmark::State& state) {
+    for (auto _ : state) {
+        BYTE* picture = nullptr;
+        readpcxfilebuf("exd0.dat", &picture);
+        pc::farfree(picture);
+    }
+}
+
+void BM_displaypccfile(benchmark::State& state) {
+    pc::headless::reset();
+    setvmode(0x13);
+    for (auto _ : state)
+        displaypccfile("wm.map", 1, 70, 46);
+}
+
+void BM_SDL_image(benchmark::State& state, const char* name) {
+    for (auto _ : state)
+        sdl_image(name);
+}
+
+void BM_fread_whole(benchmark::State& state, const char* name) {
+    for (auto _ : state)
+        read_whole(name);
+}
+
+} // namespace
+
+BENCHMARK(BM_readpcxfilebuf);
+BENCHMARK_CAPTURE(BM_SDL_image, exd0, "exd0.dat");
+BENCHMARK_CAPTURE(BM_fread_whole, exd0, "exd0.dat");
+BENCHMARK(BM_displaypccfile);
+BENCHMARK_CAPTURE(BM_SDL_image, wm, "wm.map");
+BENCHMARK_CAPTURE(BM_fread_whole, wm, "wm.map");

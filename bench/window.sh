@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# The window's frame pacing during fades, its CPU cost while fading and while waiting for a
+# key, and the delay from a key press to the next fade. Runs under Xvfb (packages xvfb and
+# xdotool) unless DISPLAY is set; needs ./build.sh to have built build/window-pacing.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+if [[ -z ${DISPLAY:-} ]]; then
+    Xvfb :77 -screen 0 1280x1024x24 >/dev/null 2>&1 &
+    trap 'kill $!' EXIT
+    export DISPLAY=:77
+    sleep 1
+fi
+out=$(mktemp)
+build/window-pacing >"$out" &
+until grep -q 'waiting for a key' "$out"; do sleep 0.1; done
+sleep 10
+xdotool search --name '^TAVIRO$' windowfocus --sync
+sent=$(/usr/bin/python3 -c 'import time; print(time.monotonic_ns())')
+xdotool key Return
+wait
+cat "$out"
+began=$(sed -n 's/^fade began at //p' "$out")
+echo "key press to the first fade step: $(((began - sent) / 1000)) us (including the start of xdotool)"
+rm -f "$out"
