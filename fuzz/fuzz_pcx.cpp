@@ -14,7 +14,7 @@
 
 namespace {
 
-// With a "." in it, so that the name is opened as it is.
+// A fresh name with a "." in it, so that it is opened as it is.
 const std::string& picture_file() {
     static const std::string name = [] {
         char pattern[] = "/tmp/fuzz_pcxXXXXXX.pcx";
@@ -29,15 +29,9 @@ const std::string& picture_file() {
     return name;
 }
 
-void remove_picture_file() {
-    std::remove(picture_file().c_str());
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static bool ready = (std::atexit(remove_picture_file), true);
-    (void)ready;
     // The first five bytes choose the routine, the copy mode and the position; the rest is the
     // file, padded to a whole header, since a short header ends the program.
     std::uint8_t control[5] = {};
@@ -72,5 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         displaypccfile2(name, mode, x, y);
         break;
     }
+    // The fuzzer ends without running exit handlers, so nothing is left for later.
+    std::remove(name);
     return 0;
 }
