@@ -39,7 +39,8 @@ int main() {
 
     setvmode(0x13);
 
-    // Opening banner: rows 1 to 64 of the picture, one column to the right.
+    // Opening banner: rows 1 to 64 of the picture cut from column 1, so that each screen row
+    // ends with the first pixel of the next picture row.
     readpcxfilebuf("exd0.dat", &s1);
     virtualscreen2(1, 1, 320, 64, 0, 60, 1, s1);
     brightCtrl(0, 256, R_, G_, B_, 0);
