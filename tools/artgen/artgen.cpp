@@ -10,6 +10,8 @@
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <map>
+#include <string_view>
 
 using namespace art;
 
@@ -103,16 +105,23 @@ bool logo(const std::vector<Segment>& strokes, double top, double height, double
     return true;
 }
 
-// Unifont glyphs of a text, scaled, in the gold gradient from top to bottom.
-bool hangul_title(const std::map<char32_t, unifont::Glyph>& font, std::u32string text, int x0,
-                  int y0, int scale, int x, int y, BYTE& out) {
-    int cx = (x - x0) / scale, cy = (y - y0) / scale;
-    if (x < x0 || y < y0 || cy >= 16 || cx >= 16 * static_cast<int>(text.size()))
+using Font = std::map<char32_t, unifont::Glyph>;
+
+// Whether (x, y) is ink of a line of Unifont glyphs set from (x0, y0), each pixel scale x
+// scale.
+bool lettering(const Font& font, std::u32string_view text, int x0, int y0, int scale, int x,
+               int y) {
+    int gx = (x - x0) / scale, gy = (y - y0) / scale;
+    if (x < x0 || y < y0 || gy >= 16)
         return false;
-    if (!unifont::ink(font.at(text[static_cast<std::size_t>(cx / 16)]), cx % 16, cy))
-        return false;
-    out = shade(ramp::gold, (y - y0) / (16.0 * scale), x, y);
-    return true;
+    for (char32_t c : text) {
+        const unifont::Glyph& g = font.at(c);
+        int width = static_cast<int>(g.size()) / 2;
+        if (gx < width)
+            return unifont::ink(g, gx, gy);
+        gx -= width;
+    }
+    return false;
 }
 
 // --- Planets ------------------------------------------------------------------------------
@@ -383,13 +392,13 @@ Canvas sprite_sheet() {
     return c;
 }
 
-Canvas title(const std::map<char32_t, unifont::Glyph>& font) {
+Canvas title(const Font& font) {
     std::vector<Segment> letters = word("TAVIRO", 18, 28, 40, 54, 10, 5.5);
     Sphere planet{160, 345, 230};
     return paint(320, 200, [&](int x, int y) {
         BYTE out;
-        if (hangul_title(font, U"타비로", 112, 98, 2, x, y, out))
-            return out;
+        if (lettering(font, U"타비로", 112, 98, 2, x, y))
+            return shade(ramp::gold, (y - 98) / 32.0, x, y);
         if (logo(letters, 28, 54, 5.5, x, y, out))
             return out;
         if (earth(planet, x, y, 12, out))
@@ -457,7 +466,7 @@ Canvas credits() {
 }
 
 // The world map of that time, with the base in the south marked.
-Canvas world_map(const std::map<char32_t, unifont::Glyph>& font) {
+Canvas world_map(const Font& font) {
     constexpr int w = 180, h = 120;
     Point base{122, 90};
     return paint(w, h, [&](int x, int y) {
@@ -469,9 +478,7 @@ Canvas world_map(const std::map<char32_t, unifont::Glyph>& font) {
             return shade(ramp::fire, 0.8, x, y);
         if (r < 2.5)
             return white;
-        int lx = x - 132, ly = y - 94; // "BASE" beside the mark
-        if (lx >= 0 && ly >= 0 && ly < 16 && lx < 32 &&
-            unifont::ink(font.at(U"BASE"[lx / 8]), lx % 8, ly))
+        if (lettering(font, U"BASE", 132, 94, 1, x, y))
             return shade(ramp::gold, 0.3, x, y);
         if ((x % 30 == 0 || y % 30 == 0) && (x + y) % 2 == 0)
             return shade(ramp::ocean, 0.45, x, y);
@@ -483,6 +490,49 @@ Canvas world_map(const std::map<char32_t, unifont::Glyph>& font) {
     });
 }
 
+// Scenes 1 and 2 are drawn at (85, 56): the Earth, and GERAR beside it in scene 2.
+constexpr int scene_x = 85, scene_y = 56, scene_w = 200, scene_h = 140;
+constexpr Sphere globe{scene_x + 80, scene_y + 96, 40};
+
+// Scene 1, frame f: a peaceful Earth, then the cloud of war closing round it.
+Canvas war_frame(int f) {
+    return sprite(scene_x, scene_y, scene_w, scene_h, [&](int x, int y) {
+        BYTE out;
+        // the cloud thins out before the sprite's edges
+        double edge =
+            smoothstep(0, 30, std::min({x - scene_x, y - scene_y, scene_x + scene_w - 1 - x})) *
+            smoothstep(0, 12, scene_y + scene_h - 1 - y);
+        if (f > 0 && war_cloud(globe, f == 1 ? 0.4 : 1.05, edge, x, y, out))
+            return out;
+        if (earth(globe, x, y, 12, out, f == 2 ? 0.5 : 1))
+            return out;
+        return space(x, y, 3, 0);
+    });
+}
+
+// Scene 2, frame f: GERAR wakes and its circuits overrun the Earth.
+Canvas gerar_frame(const Font& font, int f) {
+    constexpr Sphere eye{scene_x + 160, scene_y + 90, 24};
+    return sprite(scene_x, scene_y, scene_w, scene_h, [&](int x, int y) {
+        BYTE out;
+        if (gerar_eye(eye, f / 2.0, x, y, out))
+            return out;
+        if (f > 0 &&
+            lettering(font, U"GERAR", static_cast<int>(eye.cx) - 20, scene_y + 116, 1, x, y))
+            return shade(ramp::fire, 0.3 + 0.2 * f, x, y);
+        double nx, ny, nz;
+        bool on_earth = globe.normal(x + 0.5, y + 0.5, nx, ny, nz);
+        if (f > 0 && on_earth &&
+            circuit(f == 1 ? 40 : 120, {globe.cx + 30, globe.cy - 10}, x, y, out))
+            return out;
+        if (on_earth && f == 2) // what the circuits leave of the Earth glows a dull red
+            return shade(ramp::fire, 0.08 + 0.1 * light(nx, ny, nz), x, y);
+        if (earth(globe, x, y, 12, out))
+            return out;
+        return space(x, y, 3, 0);
+    });
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -490,51 +540,18 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: artgen UNIFONT_HEX OUTPUT_DIR\n");
         return 2;
     }
-    auto font = unifont::load(argv[1], 0x20, 0xD7A3);
+    Font font = unifont::load(argv[1], 0x20, 0xD7A3);
     std::string dir = std::string(argv[2]) + "/";
 
     write_pcx(dir + "exd0.dat", sprite_sheet());
     write_pcx(dir + "title.g", title(font));
     write_pcx(dir + "exd3.dat", credits());
-
-    // Scenes 1 and 2 are drawn at (85, 56), the map at (70, 46).
-    constexpr int sx = 85, sy = 56, w = 200, h = 140;
-    Sphere globe{sx + 80, sy + 96, 40};
     const char* scene1[] = {"d1a.ani", "d1b.ani", "d1c.ani"};
-    for (int f = 0; f < 3; ++f)
-        write_pcx(dir + scene1[f], sprite(sx, sy, w, h, [&](int x, int y) {
-                      BYTE out;
-                      double edge = smoothstep(0, 30, std::min({x - sx, y - sy, sx + w - 1 - x})) *
-                                    smoothstep(0, 12, sy + h - 1 - y);
-                      if (f > 0 && war_cloud(globe, f == 1 ? 0.4 : 1.05, edge, x, y, out))
-                          return out;
-                      if (earth(globe, x, y, 12, out, f == 2 ? 0.5 : 1))
-                          return out;
-                      return space(x, y, 3, 0);
-                  }));
-    Sphere eye{sx + 160, sy + 90, 24};
     const char* scene2[] = {"d2a.ani", "d2b.ani", "d2c.ani"};
-    for (int f = 0; f < 3; ++f)
-        write_pcx(dir + scene2[f], sprite(sx, sy, w, h, [&](int x, int y) {
-                      BYTE out;
-                      if (gerar_eye(eye, f / 2.0, x, y, out))
-                          return out;
-                      int lx = x - static_cast<int>(eye.cx) + 20, ly = y - sy - 116;
-                      if (f > 0 && lx >= 0 && lx < 40 && ly >= 0 && ly < 16 &&
-                          unifont::ink(font.at(U"GERAR"[lx / 8]), lx % 8, ly))
-                          return shade(ramp::fire, 0.3 + 0.2 * f, x, y);
-                      double nx, ny, nz;
-                      bool on_earth = globe.normal(x + 0.5, y + 0.5, nx, ny, nz);
-                      if (f > 0 && on_earth &&
-                          circuit(f == 1 ? 40 : 120, {globe.cx + 30, globe.cy - 10}, x, y, out))
-                          return out;
-                      if (earth(globe, x, y, 12, out))
-                          return on_earth && f == 2
-                                     ? static_cast<BYTE>(
-                                           shade(ramp::fire, 0.08 + 0.1 * light(nx, ny, nz), x, y))
-                                     : out;
-                      return space(x, y, 3, 0);
-                  }));
+    for (int f = 0; f < 3; ++f) {
+        write_pcx(dir + scene1[f], war_frame(f));
+        write_pcx(dir + scene2[f], gerar_frame(font, f));
+    }
     write_pcx(dir + "wm.map", world_map(font));
     return 0;
 }
