@@ -3,6 +3,7 @@
 
 #include "pc.h"
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 #include <map>
@@ -25,8 +26,13 @@ constexpr BYTE stale_heap_byte = 0xA5;
 struct Memory {
     std::map<std::uint16_t, Segment> segments;
     std::map<const BYTE*, std::uint16_t> by_base; // segment base address -> segment number
+    // Block copies split the same few addresses again and again.
+    const std::pair<const BYTE* const, std::uint16_t>* last_owner = nullptr;
     std::unique_ptr<BYTE[]> scratch = std::make_unique<BYTE[]>(segment_size);
+    // Most far accesses go to the screen.
+    BYTE* video = add(video_segment, 0);
     std::uint32_t heap_in_use = 0;
+    std::uint32_t heap_peak = 0;
     std::uint32_t heap_limit = std::numeric_limits<std::uint32_t>::max();
     std::size_t data_used = 0;
 
@@ -48,21 +54,24 @@ Memory& memory() {
 const std::pair<const BYTE* const, std::uint16_t>* owner(const void* p) {
     Memory& m = memory();
     const BYTE* b = static_cast<const BYTE*>(p);
+    auto holds = [b](const auto* segment) {
+        return segment && b >= segment->first && b < segment->first + segment_size;
+    };
+    if (holds(m.last_owner))
+        return m.last_owner;
     auto it = m.by_base.upper_bound(b);
-    if (it == m.by_base.begin())
+    if (it == m.by_base.begin() || !holds(&*std::prev(it)))
         return nullptr;
-    --it;
-    if (b >= it->first + segment_size)
-        return nullptr;
-    return &*it;
+    m.last_owner = &*std::prev(it);
+    return m.last_owner;
 }
 
 } // namespace
 
 BYTE* segment_base(std::uint16_t segment) {
     Memory& m = memory();
-    if (segment == video_segment && !m.segments.count(video_segment))
-        return m.add(video_segment, 0);
+    if (segment == video_segment)
+        return m.video;
     auto it = m.segments.find(segment);
     return it == m.segments.end() ? m.scratch.get() : it->second.bytes.get();
 }
@@ -91,6 +100,7 @@ void* farmalloc(std::uint32_t bytes) {
     BYTE* block = m.add(number, bytes);
     std::memset(block, stale_heap_byte, segment_size);
     m.heap_in_use += bytes;
+    m.heap_peak = std::max(m.heap_peak, m.heap_in_use);
     return block;
 }
 
@@ -113,12 +123,22 @@ void farfree(void* block) {
         return;
     auto seg = m.segments.find(it->second);
     m.heap_in_use -= seg->second.requested;
+    if (m.last_owner == &*it)
+        m.last_owner = nullptr;
     m.by_base.erase(it);
     m.segments.erase(seg);
 }
 
 std::uint32_t far_bytes_in_use() {
     return memory().heap_in_use;
+}
+
+std::uint32_t far_bytes_peak() {
+    return memory().heap_peak;
+}
+
+void far_reset_peak() {
+    memory().heap_peak = memory().heap_in_use;
 }
 
 void far_set_limit(std::uint32_t bytes) {

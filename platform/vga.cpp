@@ -226,6 +226,7 @@ void reset_vga() {
     keys_clear();
     std::memset(segment_base(video_segment), 0, segment_size);
     far_set_limit(std::numeric_limits<std::uint32_t>::max());
+    far_reset_peak();
 }
 
 } // namespace pc

@@ -44,7 +44,8 @@ struct PortAccess {
 void trace_ports(std::vector<PortAccess>* log); // nullptr ends the trace
 
 // The machine as after power-on: text mode, video memory and DAC zero, no keys waiting,
-// heap limit lifted. The far heap keeps its blocks.
+// heap limit lifted. The far heap keeps its blocks; its peak starts again from them.
 void reset_vga();
+void far_reset_peak();
 
 } // namespace pc

@@ -264,6 +264,7 @@ struct Played {
     std::vector<Screen> screens; // each new content of video memory, in order
     std::vector<Shown> frames;
     std::uint32_t most_heap_at_a_frame = 0;
+    std::uint32_t heap_peak = 0; // the far heap's high-water mark over the run
     int mode_at_end = 0;
     std::int64_t end_ns = 0;
     std::vector<std::pair<std::string, int>> opened;
@@ -300,6 +301,7 @@ Played play(const Keys& keys = {}) {
     log_opens = true;
     run.status = taviro::main();
     log_opens = false;
+    run.heap_peak = pc::far_bytes_peak();
     run.mode_at_end = pc::video_mode();
     run.end_ns = pc::headless::now_ns();
     run.opened = opened;
@@ -448,6 +450,8 @@ TEST_F(Intro, FontsAreReadForEachTextPageAndReleasedBeforeItsWait) {
     for (std::size_t i = 0; i < std::size(held); ++i)
         EXPECT_EQ(played->waits[i].heap, held[i]) << "wait " << i + 1;
     EXPECT_EQ(played->most_heap_at_a_frame, 64000u);
+    // At most one picture and, during a text page, the four font blocks: scene 3 holds both.
+    EXPECT_EQ(played->heap_peak, 64000u + 5120 + 2816 + 3584 + 1536);
 }
 
 TEST_F(Intro, KeysTypedAheadEndLaterWaitsAtOnce) {
