@@ -4,6 +4,7 @@
 #include "window.h"
 
 #include "display.h"
+#include "keymap.h"
 #include "scaler.h"
 #include "vga.h"
 
@@ -152,52 +153,16 @@ void show_frame() {
     render();
 }
 
-// A key as a PC keyboard gives it: 0 and the scan code for an extended key.
+// Alt+Enter is the window's own; every other key goes to the keyboard buffer.
 void key_down(const SDL_KeyboardEvent& key) {
     SDL_Keycode sym = key.keysym.sym;
-    Uint16 mod = key.keysym.mod;
-    if ((sym == SDLK_RETURN || sym == SDLK_KP_ENTER) && (mod & KMOD_ALT)) {
+    if ((sym == SDLK_RETURN || sym == SDLK_KP_ENTER) && (key.keysym.mod & KMOD_ALT)) {
         bool full = SDL_GetWindowFlags(win().window) & SDL_WINDOW_FULLSCREEN_DESKTOP;
         SDL_SetWindowFullscreen(win().window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
         return;
     }
-    switch (sym) {
-    case SDLK_RETURN:
-    case SDLK_KP_ENTER:
-        key_push(13);
-        return;
-    case SDLK_ESCAPE:
-        key_push(27);
-        return;
-    case SDLK_BACKSPACE:
-        key_push(8);
-        return;
-    case SDLK_TAB:
-        key_push(9);
-        return;
-    default:
-        break;
-    }
-    if ((mod & KMOD_CTRL) && sym >= SDLK_a && sym <= SDLK_z) {
-        key_push(sym - SDLK_a + 1);
-        return;
-    }
-    static const struct {
-        SDL_Keycode sym;
-        int scan;
-    } extended[] = {
-        {SDLK_F1, 59},     {SDLK_F2, 60},     {SDLK_F3, 61},   {SDLK_F4, 62},   {SDLK_F5, 63},
-        {SDLK_F6, 64},     {SDLK_F7, 65},     {SDLK_F8, 66},   {SDLK_F9, 67},   {SDLK_F10, 68},
-        {SDLK_F11, 133},   {SDLK_F12, 134},   {SDLK_HOME, 71}, {SDLK_UP, 72},   {SDLK_PAGEUP, 73},
-        {SDLK_LEFT, 75},   {SDLK_RIGHT, 77},  {SDLK_END, 79},  {SDLK_DOWN, 80}, {SDLK_PAGEDOWN, 81},
-        {SDLK_INSERT, 82}, {SDLK_DELETE, 83},
-    };
-    for (const auto& e : extended)
-        if (e.sym == sym) {
-            key_push(0);
-            key_push(e.scan);
-            return;
-        }
+    for (int code : pc_key_codes(sym, key.keysym.mod))
+        key_push(code);
 }
 
 void handle(const SDL_Event& e) {
@@ -209,9 +174,8 @@ void handle(const SDL_Event& e) {
         key_down(e.key);
         break;
     case SDL_TEXTINPUT:
-        for (const char* c = e.text.text; *c; ++c)
-            if (*c >= 32 && *c < 127)
-                key_push(*c);
+        for (int code : pc_text_codes(e.text.text))
+            key_push(code);
         break;
     case SDL_WINDOWEVENT:
         if (e.window.event == SDL_WINDOWEVENT_EXPOSED ||

@@ -1,0 +1,38 @@
+// The window's keys as getch reads them.
+
+#include "keymap.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+namespace {
+
+using ::testing::ElementsAreArray;
+
+TEST(Keymap, KeysGiveTheCodesOfAPcKeyboard) {
+    struct Case {
+        SDL_Keycode key;
+        Uint16 modifiers;
+        std::vector<int> codes;
+    } cases[] = {
+        {SDLK_RETURN, KMOD_NONE, {13}},  {SDLK_KP_ENTER, KMOD_NONE, {13}},
+        {SDLK_ESCAPE, KMOD_NONE, {27}},  {SDLK_BACKSPACE, KMOD_NONE, {8}},
+        {SDLK_TAB, KMOD_LSHIFT, {9}},    {SDLK_c, KMOD_LCTRL, {3}},
+        {SDLK_z, KMOD_RCTRL, {26}},      {SDLK_UP, KMOD_NONE, {0, 72}},
+        {SDLK_DOWN, KMOD_NONE, {0, 80}}, {SDLK_PAGEUP, KMOD_NONE, {0, 73}},
+        {SDLK_F1, KMOD_NONE, {0, 59}},   {SDLK_F10, KMOD_NONE, {0, 68}},
+        {SDLK_F12, KMOD_NONE, {0, 134}}, {SDLK_DELETE, KMOD_NONE, {0, 83}},
+        {SDLK_LSHIFT, KMOD_LSHIFT, {}},  {SDLK_LCTRL, KMOD_LCTRL, {}},
+        {SDLK_a, KMOD_NONE, {}}, // a printable key comes as text
+    };
+    for (const Case& c : cases)
+        EXPECT_THAT(pc::pc_key_codes(c.key, c.modifiers), ElementsAreArray(c.codes))
+            << "key " << c.key;
+}
+
+TEST(Keymap, TextGivesItsAsciiCharacters) {
+    EXPECT_THAT(pc::pc_text_codes("A b~"), ElementsAreArray({'A', ' ', 'b', '~'}));
+    EXPECT_TRUE(pc::pc_text_codes("\xED\x95\x9C").empty()); // Hangul has no PC key code
+}
+
+} // namespace
