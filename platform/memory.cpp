@@ -30,15 +30,17 @@ struct Memory {
     const std::pair<const BYTE* const, std::uint16_t>* last_owner = nullptr;
     std::unique_ptr<BYTE[]> scratch = std::make_unique<BYTE[]>(segment_size);
     // Most far accesses go to the screen.
-    BYTE* video = add(video_segment, 0);
+    BYTE* video = add(video_segment, 0, 0);
     std::uint32_t heap_in_use = 0;
     std::uint32_t heap_peak = 0;
     std::uint32_t heap_limit = std::numeric_limits<std::uint32_t>::max();
     std::size_t data_used = 0;
 
-    BYTE* add(std::uint16_t number, std::uint32_t requested) {
+    // A new segment, every byte set to fill.
+    BYTE* add(std::uint16_t number, std::uint32_t requested, BYTE fill) {
         Segment& s = segments[number];
-        s.bytes = std::make_unique<BYTE[]>(segment_size);
+        s.bytes = std::make_unique_for_overwrite<BYTE[]>(segment_size);
+        std::memset(s.bytes.get(), fill, segment_size);
         s.requested = requested;
         by_base[s.bytes.get()] = number;
         return s.bytes.get();
@@ -90,28 +92,29 @@ BYTE* far_join(std::uint16_t segment, std::uint16_t offset) {
     return segment_base(segment) + offset;
 }
 
-void* farmalloc(std::uint32_t bytes) {
+namespace {
+
+void* heap_block(std::uint64_t bytes, BYTE fill) {
     Memory& m = memory();
     if (bytes > segment_size || bytes > m.heap_limit - m.heap_in_use)
         return nullptr;
     std::uint16_t number = first_heap_segment;
     while (m.segments.count(number) || number == video_segment)
         ++number;
-    BYTE* block = m.add(number, bytes);
-    std::memset(block, stale_heap_byte, segment_size);
-    m.heap_in_use += bytes;
+    BYTE* block = m.add(number, static_cast<std::uint32_t>(bytes), fill);
+    m.heap_in_use += static_cast<std::uint32_t>(bytes);
     m.heap_peak = std::max(m.heap_peak, m.heap_in_use);
     return block;
 }
 
+} // namespace
+
+void* farmalloc(std::uint32_t bytes) {
+    return heap_block(bytes, stale_heap_byte);
+}
+
 void* farcalloc(std::uint32_t units, std::uint32_t unit_size) {
-    std::uint64_t bytes = std::uint64_t{units} * unit_size;
-    if (bytes > segment_size)
-        return nullptr;
-    void* block = farmalloc(static_cast<std::uint32_t>(bytes));
-    if (block)
-        std::memset(block, 0, segment_size);
-    return block;
+    return heap_block(std::uint64_t{units} * unit_size, 0);
 }
 
 void farfree(void* block) {
@@ -148,7 +151,7 @@ void far_set_limit(std::uint32_t bytes) {
 BYTE* data_segment_alloc(std::size_t bytes, std::size_t alignment) {
     Memory& m = memory();
     if (!m.segments.count(data_segment_number))
-        m.add(data_segment_number, 0);
+        m.add(data_segment_number, 0, 0);
     std::size_t start = (m.data_used + alignment - 1) / alignment * alignment;
     if (start + bytes > segment_size)
         return nullptr;
