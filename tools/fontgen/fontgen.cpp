@@ -33,7 +33,6 @@ void write_file(const std::string& path, const std::vector<BYTE>& bytes) {
 }
 
 struct Syllable {
-    std::vector<int> slots; // the glyphs hanxy draws for it
     const unifont::Glyph* target;
     long weight;
 };
@@ -123,14 +122,12 @@ int main(int argc, char** argv) {
         std::uint16_t code = johab::syllable(c);
         std::int16_t offsets[3];
         hanpieces(static_cast<BYTE>(code >> 8), static_cast<BYTE>(code), offsets);
-        Syllable syl{{},
-                     &font.at(c),
-                     std::find(common.begin(), common.end(), c) != common.end() ? common_weight
-                                                                                : 1};
+        Syllable syl{&font.at(c), std::find(common.begin(), common.end(), c) != common.end()
+                                      ? common_weight
+                                      : 1};
         for (int b = 0; b < 3; ++b)
             if (offsets[b] >= 0) {
                 int g = (block_start[b] + offsets[b]) / 32;
-                syl.slots.push_back(g);
                 users[static_cast<std::size_t>(g)].push_back(static_cast<int>(syllables.size()));
             }
         syllables.push_back(syl);
