@@ -6,18 +6,26 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 if [[ -z ${DISPLAY:-} ]]; then
     Xvfb :77 -screen 0 1280x1024x24 >/dev/null 2>&1 &
-    trap 'kill $!' EXIT
+    xvfb=$!
+    trap 'kill $xvfb' EXIT
     export DISPLAY=:77
-    sleep 1
+    until xdotool getmouselocation >/dev/null 2>&1; do sleep 0.1; done
 fi
 out=$(mktemp)
 build/window-pacing >"$out" &
-until grep -q 'waiting for a key' "$out"; do sleep 0.1; done
+pacing=$!
+until grep -q 'waiting for a key' "$out"; do
+    if ! kill -0 $pacing 2>/dev/null; then
+        cat "$out"
+        exit 1
+    fi
+    sleep 0.1
+done
 sleep 10
 xdotool search --name '^TAVIRO$' windowfocus --sync
 sent=$(/usr/bin/python3 -c 'import time; print(time.monotonic_ns())')
 xdotool key Return
-wait
+wait $pacing
 cat "$out"
 began=$(sed -n 's/^fade began at //p' "$out")
 echo "key press to the first fade step: $(((began - sent) / 1000)) us (including the start of xdotool)"
