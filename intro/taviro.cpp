@@ -4,6 +4,7 @@
 #include "taviro.h"
 
 #include "johab.h"
+#include "layout.h"
 #include "pc.h"
 #include "vga256.h"
 
@@ -12,9 +13,6 @@
 
 namespace taviro {
 namespace {
-
-constexpr auto fnt_hangul = "hangulg.fnt";
-constexpr auto fnt_ascii = "ascii0.fnt";
 
 // A text stored in Johab, converted while compiling: han<u8"한글">.
 template <std::size_t N> struct Hangul {
@@ -41,7 +39,7 @@ int main() {
 
     // Opening banner: rows 1 to 64 of the picture cut from column 1, so that each screen row
     // ends with the first pixel of the next picture row.
-    readpcxfilebuf("exd0.dat", &s1);
+    readpcxfilebuf(exd0, &s1);
     virtualscreen2(1, 1, 320, 64, 0, 60, 1, s1);
     brightCtrl(0, 256, R_, G_, B_, 0);
     Fade_In();
@@ -51,7 +49,7 @@ int main() {
 
     demo();
 
-    readpcxfilebuf("title.g", &a1);
+    readpcxfilebuf(title_picture, &a1);
     displaypcxbuf(a1, 1);
     Fade_In();
     pc::getch();
@@ -59,7 +57,7 @@ int main() {
     pc::farfree(a1);
 
     // The credits come up at once, in their own palette.
-    readpcxfilebuf("exd3.dat", &d1);
+    readpcxfilebuf(exd3, &d1);
     displaypcxbuf(d1, 1);
     inithan(fnt_hangul, fnt_ascii);
     hanxy(0, 0, 1, han<u8"이상이!">);
@@ -88,24 +86,22 @@ void demo() {
     Fade_In(); // the banner, still on screen, comes up once more
 
     clear();
-    frame("d1a.ani");
-    frame("d1b.ani");
-    frame("d1c.ani");
+    for (const char* name : scene1_frames)
+        frame(name);
     pc::getch();
     dhan1();
     pc::getch();
 
     clear();
-    frame("d2a.ani");
-    frame("d2b.ani");
-    frame("d2c.ani");
+    for (const char* name : scene2_frames)
+        frame(name);
     pc::getch();
     dhan2();
     pc::getch();
 
     // The three frames of this scene are cut from the banner's picture.
     clear();
-    readpcxfilebuf("exd0.dat", &q2);
+    readpcxfilebuf(exd0, &q2);
     virtualscreen2(168, 68, 215, 197, 145, 40, 1, q2);
     timestop();
     virtualscreen2(267, 68, 320, 197, 148, 40, 1, q2);
@@ -118,7 +114,7 @@ void demo() {
     pc::farfree(q2);
 
     clear();
-    displaypccfile("wm.map", 1, 70, 46);
+    displaypccfile(world_map, 1, 70, 46);
     pc::getch();
     dhan4();
     pc::getch();
