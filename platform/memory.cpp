@@ -1,50 +1,79 @@
-// Far memory: segments of 65,536 bytes each, so that a segment:offset address always lands
-// in memory the program owns.
+// Far memory: one reserved range of 64 KiB segments whose pages the kernel commits as they are
+// first touched. Inside the range a pointer splits into segment and offset by arithmetic
+// alone; a pointer the caller owns outside it gets an alias segment based at that pointer.
 
 #include "pc.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
-#include <map>
-#include <memory>
+#include <sys/mman.h>
 
 namespace pc {
 namespace {
 
-struct Segment {
-    std::unique_ptr<BYTE[]> bytes;
-    std::uint32_t requested = 0; // far heap blocks only
-};
+// The range covers segments 9800h to A7FFh, so that the video segment lies inside it.
+constexpr std::uint16_t first_segment = 0x9800;
+constexpr std::uint32_t arena_segments = 0x1000;
+constexpr std::size_t arena_bytes = std::size_t{arena_segments} * segment_size;
+constexpr std::uint16_t scratch_segment = first_segment; // absorbs stray far accesses
+constexpr std::uint16_t data_segment_number = first_segment + 1;
+constexpr std::uint16_t first_heap_segment = first_segment + 2;
 
-// Far heap blocks are handed out from this paragraph on; the data segment sits below it and
-// the video segment above.
-constexpr std::uint16_t data_segment_number = 0x1000;
-constexpr std::uint16_t first_heap_segment = 0x2000;
+// An alias lasts for the next 255 splits of outside pointers, far longer than any routine
+// holds one.
+constexpr std::uint16_t first_alias_segment = 0xF000;
+constexpr unsigned alias_segments = 256;
+
 constexpr BYTE stale_heap_byte = 0xA5;
 
+// Misuse that the PC would have let pass unnoticed; Debug and sanitizer builds stop on it.
+void misuse(const char* what) {
+#ifndef NDEBUG
+    std::fprintf(stderr, "far memory misuse: %s\n", what);
+    std::abort();
+#else
+    (void)what;
+#endif
+}
+
+BYTE* reserve_arena() {
+    void* range = ::mmap(nullptr, arena_bytes, PROT_READ | PROT_WRITE,
+                         MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (range == MAP_FAILED) {
+        std::perror("far memory: cannot reserve its address range");
+        std::exit(255);
+    }
+    return static_cast<BYTE*>(range);
+}
+
+struct HeapBlock {
+    bool in_use = false;
+    std::uint32_t bytes = 0;
+};
+
 struct Memory {
-    std::map<std::uint16_t, Segment> segments;
-    std::map<const BYTE*, std::uint16_t> by_base; // segment base address -> segment number
-    // Block copies split the same few addresses again and again.
-    const std::pair<const BYTE* const, std::uint16_t>* last_owner = nullptr;
-    std::unique_ptr<BYTE[]> scratch = std::make_unique<BYTE[]>(segment_size);
-    // Most far accesses go to the screen.
-    BYTE* video = add(video_segment, 0, 0);
+    BYTE* arena = reserve_arena();
+    HeapBlock blocks[arena_segments] = {}; // by segment number minus first_segment
+    const BYTE* alias_base[alias_segments] = {};
+    unsigned last_alias = 0;
     std::uint32_t heap_in_use = 0;
     std::uint32_t heap_peak = 0;
     std::uint32_t heap_limit = std::numeric_limits<std::uint32_t>::max();
     std::size_t data_used = 0;
 
-    // A new segment, every byte set to fill.
-    BYTE* add(std::uint16_t number, std::uint32_t requested, BYTE fill) {
-        Segment& s = segments[number];
-        s.bytes = std::make_unique_for_overwrite<BYTE[]>(segment_size);
-        std::memset(s.bytes.get(), fill, segment_size);
-        s.requested = requested;
-        by_base[s.bytes.get()] = number;
-        return s.bytes.get();
+    BYTE* base(std::uint16_t segment) const {
+        return arena +
+               std::size_t{static_cast<std::uint16_t>(segment - first_segment)} * segment_size;
     }
+    bool holds(const void* p) const {
+        return reinterpret_cast<std::uintptr_t>(p) - reinterpret_cast<std::uintptr_t>(arena) <
+               arena_bytes;
+    }
+    std::size_t distance(const void* p) const { return static_cast<const BYTE*>(p) - arena; }
 };
 
 Memory& memory() {
@@ -52,40 +81,45 @@ Memory& memory() {
     return m;
 }
 
-// The segment whose 65,536 bytes hold p, or none.
-const std::pair<const BYTE* const, std::uint16_t>* owner(const void* p) {
+bool in_arena(std::uint16_t segment) {
+    return static_cast<std::uint16_t>(segment - first_segment) < arena_segments;
+}
+
+bool is_heap_segment(std::uint16_t segment) {
+    return in_arena(segment) && segment >= first_heap_segment && segment != video_segment;
+}
+
+std::uint16_t alias(const void* p) {
     Memory& m = memory();
-    const BYTE* b = static_cast<const BYTE*>(p);
-    auto holds = [b](const auto* segment) {
-        return segment && b >= segment->first && b < segment->first + segment_size;
-    };
-    if (holds(m.last_owner))
-        return m.last_owner;
-    auto it = m.by_base.upper_bound(b);
-    if (it == m.by_base.begin() || !holds(&*std::prev(it)))
-        return nullptr;
-    m.last_owner = &*std::prev(it);
-    return m.last_owner;
+    if (m.alias_base[m.last_alias] != p) {
+        m.last_alias = (m.last_alias + 1) % alias_segments;
+        m.alias_base[m.last_alias] = static_cast<const BYTE*>(p);
+    }
+    return static_cast<std::uint16_t>(first_alias_segment + m.last_alias);
 }
 
 } // namespace
 
 BYTE* segment_base(std::uint16_t segment) {
     Memory& m = memory();
-    if (segment == video_segment)
-        return m.video;
-    auto it = m.segments.find(segment);
-    return it == m.segments.end() ? m.scratch.get() : it->second.bytes.get();
+    if (in_arena(segment))
+        return m.base(segment);
+    unsigned slot = static_cast<std::uint16_t>(segment - first_alias_segment);
+    if (slot < alias_segments && m.alias_base[slot])
+        return const_cast<BYTE*>(m.alias_base[slot]);
+    return m.base(scratch_segment);
 }
 
 std::uint16_t far_segment(const void* p) {
-    auto* o = owner(p);
-    return o ? o->second : 0;
+    Memory& m = memory();
+    if (!m.holds(p))
+        return alias(p);
+    return static_cast<std::uint16_t>(first_segment + (m.distance(p) >> 16));
 }
 
 std::uint16_t far_offset(const void* p) {
-    auto* o = owner(p);
-    return o ? static_cast<std::uint16_t>(static_cast<const BYTE*>(p) - o->first) : 0;
+    Memory& m = memory();
+    return m.holds(p) ? static_cast<std::uint16_t>(m.distance(p) & 0xFFFF) : 0;
 }
 
 BYTE* far_join(std::uint16_t segment, std::uint16_t offset) {
@@ -98,12 +132,17 @@ void* heap_block(std::uint64_t bytes, BYTE fill) {
     Memory& m = memory();
     if (bytes > segment_size || bytes > m.heap_limit - m.heap_in_use)
         return nullptr;
-    std::uint16_t number = first_heap_segment;
-    while (m.segments.count(number) || number == video_segment)
-        ++number;
-    BYTE* block = m.add(number, static_cast<std::uint32_t>(bytes), fill);
+    std::uint16_t segment = first_heap_segment;
+    while (in_arena(segment) &&
+           (segment == video_segment || m.blocks[segment - first_segment].in_use))
+        ++segment;
+    if (!in_arena(segment))
+        return nullptr;
+    m.blocks[segment - first_segment] = {true, static_cast<std::uint32_t>(bytes)};
     m.heap_in_use += static_cast<std::uint32_t>(bytes);
     m.heap_peak = std::max(m.heap_peak, m.heap_in_use);
+    BYTE* block = m.base(segment);
+    std::memset(block, fill, bytes);
     return block;
 }
 
@@ -121,15 +160,17 @@ void farfree(void* block) {
     if (!block)
         return;
     Memory& m = memory();
-    auto it = m.by_base.find(static_cast<const BYTE*>(block));
-    if (it == m.by_base.end() || it->second < first_heap_segment || it->second == video_segment)
+    auto segment = static_cast<std::uint16_t>(first_segment + (m.distance(block) >> 16));
+    if (!m.holds(block) || (m.distance(block) & 0xFFFF) != 0 || !is_heap_segment(segment) ||
+        !m.blocks[segment - first_segment].in_use) {
+        misuse("farfree of something that is not a far heap block");
         return;
-    auto seg = m.segments.find(it->second);
-    m.heap_in_use -= seg->second.requested;
-    if (m.last_owner == &*it)
-        m.last_owner = nullptr;
-    m.by_base.erase(it);
-    m.segments.erase(seg);
+    }
+    HeapBlock& b = m.blocks[segment - first_segment];
+    m.heap_in_use -= b.bytes;
+    b = {};
+    // The pages go back to the system and come back as zeros.
+    ::madvise(block, segment_size, MADV_DONTNEED);
 }
 
 std::uint32_t far_bytes_in_use() {
@@ -150,13 +191,13 @@ void far_set_limit(std::uint32_t bytes) {
 
 BYTE* data_segment_alloc(std::size_t bytes, std::size_t alignment) {
     Memory& m = memory();
-    if (!m.segments.count(data_segment_number))
-        m.add(data_segment_number, 0, 0);
     std::size_t start = (m.data_used + alignment - 1) / alignment * alignment;
-    if (start + bytes > segment_size)
+    if (start + bytes > segment_size) {
+        misuse("the data segment is full");
         return nullptr;
+    }
     m.data_used = start + bytes;
-    return m.segments[data_segment_number].bytes.get() + start;
+    return m.base(data_segment_number) + start;
 }
 
 } // namespace pc

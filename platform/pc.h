@@ -13,14 +13,16 @@ using BYTE = std::uint8_t;
 
 // --- Memory -------------------------------------------------------------------------------
 // Every far-addressable block (the video segment, each far heap block, the data segment that
-// holds the library's static buffers) is backed by a full 65,536 bytes, so a 16-bit offset
+// holds the library's static buffers) has a full 65,536 bytes of its own, so a 16-bit offset
 // wraps inside its own segment as on the PC and a far access never leaves memory we own.
+// Any other pointer (the stack, a static, the C++ heap) splits into a segment of its own whose
+// offset 0 is that very pointer: a copy through it reaches exactly the caller's object.
 
 constexpr std::uint16_t video_segment = 0xA000;
 constexpr std::uint32_t segment_size = 65536;
 
-// The 65,536 bytes of a segment. An unknown segment maps to a scratch block that absorbs
-// stray writes, as unmapped memory would.
+// Where offset 0 of a segment lies. An unknown segment maps to a scratch block that absorbs
+// stray accesses, as unmapped memory would.
 BYTE* segment_base(std::uint16_t segment);
 
 std::uint16_t far_segment(const void* p);

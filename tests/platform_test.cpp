@@ -80,6 +80,18 @@ TEST_F(FarMemory, OnlyCallocZeroFills) {
     pc::farfree(clean);
 }
 
+// The PC would let these pass; Debug and sanitizer builds stop on them, others ignore them.
+TEST_F(FarMemory, MisuseIsLoudInDebugBuilds) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    BYTE local[4] = {};
+    auto* block = static_cast<BYTE*>(pc::farmalloc(16));
+    EXPECT_DEBUG_DEATH(pc::farfree(local), "not a far heap block");
+    EXPECT_DEBUG_DEATH(pc::farfree(block + 1), "not a far heap block");
+    EXPECT_DEBUG_DEATH(pc::data_segment_alloc(pc::segment_size + 1), "the data segment is full");
+    pc::farfree(block);
+    EXPECT_DEBUG_DEATH(pc::farfree(block), "not a far heap block");
+}
+
 using Dac = Machine;
 
 TEST_F(Dac, WritesAdvanceByThemselvesAndKeepSixBits) {
