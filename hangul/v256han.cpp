@@ -6,6 +6,7 @@
 
 #include "pc.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -130,10 +131,12 @@ void hanend() {
 
 void putimg(std::int16_t x, std::int16_t y, std::int16_t gradient, const imgbuf* record) {
     BYTE colour = static_cast<BYTE>(hancolor);
-    int bytes = record->maxx / 8 + 1;
+    // A larger size than the counters reach draws what the record holds.
+    int bytes = std::min(record->maxx / 8 + 1, imgbuf_max_row_bytes);
+    int rows = std::min(record->maxy + 1, imgbuf_max_rows);
     const BYTE* row = record->bits;
     int sy = y;
-    for (int r = 0; r <= record->maxy; ++r, row += bytes)
+    for (int r = 0; r < rows; ++r, row += bytes)
         for (int ry = 0; ry < ysi__ze__; ++ry, ++sy) {
             // Pixels off the screen are skipped.
             if (sy >= 0 && sy < 200) {

@@ -56,11 +56,13 @@ void setRGBPalette();
 
 // --- Hangul text (V256HAN) ----------------------------------------------------------------
 
-// A 1-bit glyph image: maxy + 1 rows of maxx / 8 + 1 bytes, bit 7 leftmost.
+// A 1-bit glyph image: maxy + 1 rows of maxx / 8 + 1 bytes, bit 7 leftmost; at most 127 rows
+// of 127 bytes, as far as putimg's 8-bit counters reach.
+constexpr int imgbuf_max_rows = 127, imgbuf_max_row_bytes = 127;
 struct imgbuf {
     std::int16_t maxx;
     std::int16_t maxy;
-    BYTE bits[32];
+    BYTE bits[imgbuf_max_rows * imgbuf_max_row_bytes];
 };
 
 extern std::int16_t xposi, yposi;         // text cursor

@@ -16,6 +16,7 @@
 #include <fstream>
 #include <iconv.h>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <sys/inotify.h>
 #include <unistd.h>
@@ -344,6 +345,26 @@ TEST_F(Fonts, PutimgSkipsPixelsOffTheScreen) {
     EXPECT_EQ(at(12, 12), 0);
     EXPECT_EQ(at(316, 196), 15);
     EXPECT_EQ(at(319, 199), 15);
+}
+
+// Records up to 127 rows of 127 bytes are allowed; a caller's record of any such size is
+// drawn whole, and a size past the counters' reach draws no more than the record holds.
+TEST_F(Fonts, PutimgDrawsRecordsOfEveryAllowedSize) {
+    load();
+    struct Case {
+        std::int16_t maxx, maxy;
+        int columns, rows;
+    } cases[] = {{15, 31, 16, 32}, {319, 126, 320, 127}, {1015, 126, 320, 127}, {7, 400, 8, 127}};
+    auto record = std::make_unique<imgbuf>();
+    for (const Case& c : cases) {
+        setvmode(0x13);
+        *record = {c.maxx, c.maxy, {}};
+        int bytes = std::min(c.maxx / 8 + 1, 127);
+        std::fill_n(record->bits, bytes * std::min(c.maxy + 1, 127), 0xFF);
+        putimg(0, 0, 0, record.get());
+        EXPECT_EQ(inked(), c.columns * c.rows) << c.maxx << " x " << c.maxy;
+        EXPECT_EQ(at(c.columns - 1, c.rows - 1), 15) << c.maxx << " x " << c.maxy;
+    }
 }
 
 TEST_F(Fonts, GradientStepsWithEveryScreenRow) {
