@@ -96,7 +96,7 @@ void hanpieces(BYTE lead, BYTE trail, std::int16_t offsets[3]) {
 
 void inithan(const char* hangul_font, const char* ascii_font) {
     hanend(); // a page that did not release its fonts does not leak them
-    std::FILE* file = std::fopen(hangul_font, "rb");
+    std::FILE* file = pc::open_regular_file(hangul_font);
     if (!file)
         fail("FNT file not found or disk error!\n");
     hanfont1 = allocate(hanfont1_size);
@@ -106,7 +106,7 @@ void inithan(const char* hangul_font, const char* ascii_font) {
     read_block(file, hanfont2, hanfont2_size);
     read_block(file, hanfont3, hanfont3_size);
     std::fclose(file);
-    file = std::fopen(ascii_font, "rb");
+    file = pc::open_regular_file(ascii_font);
     if (!file)
         fail("FNT file not found or disk error!\n");
     engfont = allocate(engfont_size);

@@ -29,6 +29,8 @@ constexpr std::uint16_t palette_block = 769;
 constexpr std::uint16_t dac_table = 768;
 
 FILE* PCXFp;
+std::string PCXName; // the file PCXFp reads, for the messages on standard error
+bool PCXCutShort;    // its image data ended before its last row
 // Block copies address these by segment and offset, so they live in the data segment.
 BYTE* const PCXDecodeBuf = pc::data_segment_alloc(row_bytes);
 BYTE* const PCXLineBuf = pc::data_segment_alloc(row_bytes);
@@ -54,21 +56,31 @@ std::string picture_file_name(const char* name, std::int16_t flag) {
 // A header that cannot be read ends the program without touching the screen; the one line on
 // standard error is all the user gets to go on.
 void open_picture(const char* name, std::int16_t flag) {
+    PCXName = picture_file_name(name, flag);
+    PCXCutShort = false;
     if (ReadPCXFileHdr(name, flag) != 0) {
-        std::fprintf(stderr, "%s: cannot read the picture header\n",
-                     picture_file_name(name, flag).c_str());
+        std::fprintf(stderr, "%s: cannot read the picture header\n", PCXName.c_str());
         std::exit(255);
     }
 }
 
+// A picture cut short is still shown, its missing rows repeating the last complete one; the
+// one line on standard error says why it looks so.
 void close_picture() {
     std::fclose(PCXFp);
     PCXFp = nullptr;
+    if (PCXCutShort)
+        std::fprintf(stderr, "%s: the picture ends before its last row\n", PCXName.c_str());
 }
 
 // Bytes a short file does not supply keep their earlier values.
 void read_palette_block() {
     (void)!std::fread(PCXPalette, 1, palette_block, PCXFp);
+}
+
+std::int16_t end_of_file() {
+    PCXCutShort = true;
+    return 0;
 }
 
 std::int16_t ReadPCXFileLine(FILE* fp) {
@@ -77,7 +89,7 @@ std::int16_t ReadPCXFileLine(FILE* fp) {
     do {
         int code = getc_unlocked(fp);
         if (code == EOF)
-            return 0;
+            return end_of_file();
         // A row or run that reaches past the buffer is clipped; its codes are still consumed.
         if ((code & 0xC0) != 0xC0) {
             if (position < row_bytes)
@@ -88,7 +100,7 @@ std::int16_t ReadPCXFileLine(FILE* fp) {
         unsigned count = code & 0x3F;
         int value = getc_unlocked(fp);
         if (value == EOF)
-            return 0;
+            return end_of_file();
         if (position < row_bytes)
             std::memset(PCXDecodeBuf + position, value, std::min(count, row_bytes - position));
         position += count;
@@ -186,6 +198,14 @@ int open_palette_file(const char* name) {
     return open_or_fail(name, O_RDONLY, "File not found!\n");
 }
 
+// A write or close that fails, a full disk say, ends the program as a failed open does.
+void write_palette_file(const char* name, const BYTE* bytes, std::size_t count) {
+    int fd = create_palette_file(name);
+    bool written = ::write(fd, bytes, count) == static_cast<ssize_t>(count);
+    if (::close(fd) != 0 || !written)
+        fatal("File open error!\n");
+}
+
 BYTE* dac_table_block() {
     auto* block = static_cast<BYTE*>(pc::farmalloc(dac_table));
     if (!block)
@@ -198,11 +218,14 @@ BYTE* dac_table_block() {
 // --- Pictures -------------------------------------------------------------------------------
 
 std::int16_t ReadPCXFileHdr(const char* name, std::int16_t flag) {
-    PCXFp = std::fopen(picture_file_name(name, flag).c_str(), "rb");
+    PCXFp = pc::open_regular_file(picture_file_name(name, flag).c_str());
     if (!PCXFp)
         return -1;
-    if (std::fread(PCXData, sizeof PCXData, 1, PCXFp) != 1)
+    if (std::fread(PCXData, sizeof PCXData, 1, PCXFp) != 1) {
+        std::fclose(PCXFp);
+        PCXFp = nullptr;
         return -1;
+    }
     return 0;
 }
 
@@ -303,16 +326,12 @@ void getvgapalette256(BYTE* table) {
 void savergb(const char* name) {
     BYTE* block = dac_table_block();
     getvgapalette256(block);
-    int fd = create_palette_file(name);
-    (void)!::write(fd, block, dac_table);
-    ::close(fd);
+    write_palette_file(name, block, dac_table);
     pc::farfree(block);
 }
 
 void savergb2(const char* name) {
-    int fd = create_palette_file(name);
-    (void)!::write(fd, PCXPalette, palette_block);
-    ::close(fd);
+    write_palette_file(name, PCXPalette, palette_block);
 }
 
 // The file holds DAC intensities already; neither the DAC nor rgb_check changes.

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <new>
 
 namespace pc {
@@ -46,6 +47,13 @@ BYTE* data_segment_alloc(std::size_t bytes, std::size_t alignment = 1);
 template <class T> T& data_segment_object() {
     return *new (data_segment_alloc(sizeof(T), alignof(T))) T{};
 }
+
+// --- Files --------------------------------------------------------------------------------
+// A data file opened for reading, untranslated, if it is a regular file. Anything else (a FIFO,
+// a directory, a device) gives nullptr at once, where DOS would have had no such thing and
+// POSIX would block in the open or read nothing.
+
+std::FILE* open_regular_file(const char* name);
 
 // --- VGA ports ----------------------------------------------------------------------------
 // 3C7h DAC read index, 3C8h DAC write index, 3C9h DAC data (6-bit), 3DAh input status

@@ -13,12 +13,15 @@
 #include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iconv.h>
 #include <iterator>
 #include <memory>
 #include <string>
 #include <sys/inotify.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -294,6 +297,38 @@ TEST_F(Fonts, MissingFontsAndMemoryEndTheProgram) {
             << c.what;
         write_file(hangul_path(), hangul_font());
         write_file(ascii_path(), ascii_font());
+    }
+}
+
+// A font that is no regular file fails as a missing one does, at once.
+TEST_F(Fonts, AFontThatIsNoRegularFileEndsTheProgram) {
+    struct Case {
+        const char* what;
+        bool hangul;
+        std::function<void(const std::string&)> make;
+    } cases[] = {
+        {"a FIFO", true, [](const std::string& p) { ASSERT_EQ(mkfifo(p.c_str(), 0600), 0); }},
+        {"a folder", false, [](const std::string& p) { std::filesystem::create_directory(p); }},
+        {"a device", true,
+         [](const std::string& p) { std::filesystem::create_symlink("/dev/zero", p); }},
+    };
+    for (const Case& c : cases) {
+        std::string path = c.hangul ? hangul_path() : ascii_path();
+        std::filesystem::remove(path);
+        c.make(path);
+        EXPECT_EXIT(
+            {
+                alarm(10); // an open that blocks fails instead of hanging the test
+                stdout_path = dir + ".out";
+                std::freopen(stdout_path.c_str(), "w", stdout);
+                std::atexit(report);
+                load();
+            },
+            ::testing::ExitedWithCode(255),
+            "mode 3, heap 0, printed \\[FNT file not found or disk error!\n\\]")
+            << c.what;
+        std::filesystem::remove(path);
+        write_file(path, c.hangul ? hangul_font() : ascii_font());
     }
 }
 

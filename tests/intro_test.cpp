@@ -13,10 +13,12 @@
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdarg>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -36,12 +38,15 @@ int waits_so_far = 0;
 std::vector<std::pair<std::string, int>> opened; // name, key waits begun before the open
 } // namespace
 
-extern "C" FILE* fopen(const char* name, const char* mode) {
-    static auto real =
-        reinterpret_cast<FILE* (*)(const char*, const char*)>(dlsym(RTLD_NEXT, "fopen"));
+extern "C" int open(const char* name, int flags, ...) {
+    static auto real = reinterpret_cast<int (*)(const char*, int, ...)>(dlsym(RTLD_NEXT, "open"));
+    std::va_list args;
+    va_start(args, flags);
+    mode_t mode = (flags & (O_CREAT | O_TMPFILE)) ? va_arg(args, mode_t) : 0;
+    va_end(args);
     if (log_opens)
         opened.emplace_back(name, waits_so_far);
-    return real(name, mode);
+    return real(name, flags, mode);
 }
 
 namespace {

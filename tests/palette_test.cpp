@@ -238,7 +238,7 @@ TEST_F(Palettes, NewPaletteFilesAreOrdinaryReadWriteFiles) {
     }
 }
 
-TEST_F(Palettes, MissingFilesAndNoMemoryEndTheProgram) {
+TEST_F(Palettes, MissingFilesFullDisksAndNoMemoryEndTheProgram) {
     write_file("there.pal", Bytes(768, 1));
     auto no_memory = [] { pc::far_set_limit(pc::far_bytes_in_use() + 767); };
     struct Case {
@@ -249,6 +249,8 @@ TEST_F(Palettes, MissingFilesAndNoMemoryEndTheProgram) {
         {"savergb, no memory", [&] { no_memory(), savergb("x.pal"); }, "Not enough memory!\n"},
         {"savergb, no directory", [] { savergb("none/x.pal"); }, "File open error!\n"},
         {"savergb2, no directory", [] { savergb2("none/x.pal"); }, "File open error!\n"},
+        {"savergb, full disk", [] { savergb("/dev/full"); }, "File open error!\n"},
+        {"savergb2, full disk", [] { savergb2("/dev/full"); }, "File open error!\n"},
         {"loadrgb2, missing", [] { loadrgb2("missing.pal"); }, "File not found!\n"},
         {"loadrgb, missing", [] { loadrgb("missing.pal"); }, "File not found!\n"},
         {"loadrgb, no memory", [&] { no_memory(), loadrgb("there.pal"); }, "Not enough memory!\n"},

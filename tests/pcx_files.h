@@ -17,6 +17,7 @@
 #include <functional>
 #include <iterator>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 using pc::BYTE;
@@ -150,6 +151,7 @@ class InScratchDir : public ::testing::Test {
         std::remove("stdout.txt");
         EXPECT_EXIT(
             {
+                alarm(10); // a call that blocks fails instead of hanging the test
                 if (!std::freopen("stdout.txt", "w", stdout))
                     std::_Exit(1);
                 std::atexit([] { std::fprintf(stderr, "[mode %d]", pc::video_mode()); });

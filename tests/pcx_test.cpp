@@ -3,6 +3,7 @@
 #include "pcx_files.h"
 
 #include <algorithm>
+#include <sys/stat.h>
 
 namespace {
 
@@ -113,14 +114,19 @@ TEST_F(Pictures, ATruncatedPictureRepeatsItsLastCompleteRowAndKeepsTheOldPalette
         full = full + coded(Bytes(320, static_cast<BYTE>(r + 1)));
     write_file("old.pcx", pcx_header(319, 199, 320) + full + palette_block(old_palette));
     BYTE* buffer = nullptr;
+    ::testing::internal::CaptureStderr();
     readpcxfilebuf("old.pcx", &buffer);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
     pc::farfree(buffer);
 
     // Rows 0 to 2 whole, row 3 cut off: no palette at all.
     Bytes rows = coded(Bytes(320, 40)) + coded(Bytes(320, 41)) + coded(Bytes(320, 42)) +
                  coded(Bytes(100, 43));
     write_file("cut.pcx", pcx_header(319, 199, 320) + rows);
+    ::testing::internal::CaptureStderr();
     readpcxfilebuf("cut.pcx", &buffer);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "cut.pcx: the picture ends before its last row\n");
     for (int r = 0; r < 200; ++r) {
         BYTE expected = static_cast<BYTE>(r < 3 ? 40 + r : 42);
         ASSERT_EQ(std::count(buffer + r * 320, buffer + r * 320 + 320, expected), 320) << r;
@@ -140,6 +146,18 @@ TEST_F(Pictures, ATruncatedPictureRepeatsItsLastCompleteRowAndKeepsTheOldPalette
     for (int i = 0; i < 30; ++i)
         expected[i] >>= 2;
     EXPECT_EQ(dac(), expected);
+}
+
+TEST_F(Pictures, AShortHeaderLeavesNoFileOpen) {
+    write_file("short.pcc", Bytes(127, 0));
+    auto open_files = [] {
+        auto fds = std::filesystem::directory_iterator("/proc/self/fd");
+        return std::distance(begin(fds), end(fds));
+    };
+    auto before = open_files();
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(ReadPCXFileHdr("short", 0), -1);
+    EXPECT_EQ(open_files(), before);
 }
 
 TEST_F(Pictures, BrightCtrlScalesByPercentRoundingDown) {
@@ -374,10 +392,14 @@ TEST_F(Pictures, RowBuffersAreZeroAtProgramStart) {
     });
 }
 
-TEST_F(Pictures, UnreadableHeadersAndNoMemoryEndTheProgram) {
+TEST_F(Pictures, UnreadableHeadersOrFilesAndNoMemoryEndTheProgram) {
     write_file("short.pcc", Bytes(127, 0));
     write_file("only.pcx", pcx_header(319, 199, 320));
     write_file("ok.pcc", pcx_header(319, 199, 320));
+    // Not regular files: none may block or read as a picture.
+    ASSERT_EQ(mkfifo("fifo.pcx", 0600), 0);
+    std::filesystem::create_directory("folder.pcc");
+    std::filesystem::create_symlink("/dev/zero", "zero.pcc");
     struct Case {
         const char* what;
         std::function<void()> call;
@@ -406,6 +428,14 @@ TEST_F(Pictures, UnreadableHeadersAndNoMemoryEndTheProgram) {
         {"displaypcxfile", [] { displaypcxfile("short.pcc", 1); }, "", 0x13, "short.pcc"},
         {"displaypccfile", [] { displaypccfile("none", 1, 0, 0); }, "", 0x13, "none.pcx"},
         {"displaypccfile2", [] { displaypccfile2("none", 1, 0, 0); }, "", 0x13, "none.pcx"},
+        {"a FIFO", [] { displaypccfile("fifo", 1, 0, 0); }, "", 0x13, "fifo.pcx: cannot read"},
+        {"a folder", [] { displaypcxfile("folder", 1); }, "", 0x13, "folder.pcc: cannot read"},
+        {"a device",
+         [] {
+             BYTE* b;
+             readpcxfilebuf("zero", &b);
+         },
+         "", 0x13, "zero.pcc: cannot read"},
         {"no memory",
          [] {
              pc::far_set_limit(pc::far_bytes_in_use() + 63999);
