@@ -166,11 +166,11 @@ void farfree(void* block) {
         misuse("farfree of something that is not a far heap block");
         return;
     }
+    // Its pages stay committed: the next block takes the lowest free segment, most often this
+    // one, and finds them without a page fault.
     HeapBlock& b = m.blocks[segment - first_segment];
     m.heap_in_use -= b.bytes;
     b = {};
-    // The pages go back to the system and come back as zeros.
-    ::madvise(block, segment_size, MADV_DONTNEED);
 }
 
 std::uint32_t far_bytes_in_use() {
