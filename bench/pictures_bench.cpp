@@ -1,5 +1,6 @@
 // Pictures and sprites from their files as the intro reads them, beside SDL2_image loading the
-// same files, and beside the floor: opening the file, one fread of all of it, closing it.
+// same files, and beside the floor: opening the file, one fread of all of it into a page-aligned
+// buffer, closing it.
 
 #include "headless.h"
 #include "pc.h"
@@ -9,14 +10,15 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <vector>
 
 namespace {
 
+// The floor. Its buffer starts on a page: a read into one that starts a few bytes into a page
+// costs several times as much here, and would flatter every ratio against it.
 void read_whole(const char* name) {
-    static std::vector<char> buffer(1 << 20);
+    alignas(4096) static char buffer[1 << 20];
     std::FILE* f = std::fopen(name, "rb");
-    benchmark::DoNotOptimize(std::fread(buffer.data(), 1, buffer.size(), f));
+    benchmark::DoNotOptimize(std::fread(buffer, 1, sizeof buffer, f));
     std::fclose(f);
 }
 
