@@ -36,6 +36,20 @@ BYTE* const PCXDecodeBuf = pc::data_segment_alloc(row_bytes);
 BYTE* const PCXLineBuf = pc::data_segment_alloc(row_bytes);
 BYTE PCXPalette[palette_block];
 
+// PCXFp is read in large blocks, and the header, the rows and the palette block are taken out
+// of them in file order, so that the row decoder works from memory.
+struct PictureInput {
+    alignas(4096) BYTE block[65536];
+    const BYTE* next = block;
+    const BYTE* end = block;
+};
+PictureInput PCXInput;
+
+// Runs are stored 64 bytes at a time, and only the part up to the row's last code is kept, so
+// the row is decoded here and then moved into PCXDecodeBuf.
+constexpr unsigned widest_run = 64;
+BYTE PCXRowBuf[row_bytes + widest_run];
+
 [[noreturn]] void fatal(const char* message) {
     setvmode(3);
     std::printf("%s", message);
@@ -64,47 +78,125 @@ void open_picture(const char* name, std::int16_t flag) {
     }
 }
 
+void close_stream() {
+    std::fclose(PCXFp);
+    PCXFp = nullptr;
+    PCXInput.next = PCXInput.end = PCXInput.block;
+}
+
 // A picture cut short is still shown, its missing rows repeating the last complete one; the
 // one line on standard error says why it looks so.
 void close_picture() {
-    std::fclose(PCXFp);
-    PCXFp = nullptr;
+    close_stream();
     if (PCXCutShort)
         std::fprintf(stderr, "%s: the picture ends before its last row\n", PCXName.c_str());
 }
 
+bool next_block() {
+    std::size_t got = std::fread(PCXInput.block, 1, sizeof PCXInput.block, PCXFp);
+    PCXInput.next = PCXInput.block;
+    PCXInput.end = PCXInput.block + got;
+    return got > 0;
+}
+
+// Up to count bytes of the file; fewer at its end.
+std::size_t read_input(BYTE* dest, std::size_t count) {
+    std::size_t done = 0;
+    while (done < count && (PCXInput.next < PCXInput.end || next_block())) {
+        std::size_t n = std::min<std::size_t>(count - done, PCXInput.end - PCXInput.next);
+        std::memcpy(dest + done, PCXInput.next, n);
+        PCXInput.next += n;
+        done += n;
+    }
+    return done;
+}
+
 // Bytes a short file does not supply keep their earlier values.
 void read_palette_block() {
-    (void)!std::fread(PCXPalette, 1, palette_block, PCXFp);
+    read_input(PCXPalette, palette_block);
 }
 
-std::int16_t end_of_file() {
-    PCXCutShort = true;
-    return 0;
+// A row or run that reaches past the buffer is clipped, its codes still consumed. A run is
+// stored 16 or 64 bytes wide, the bytes past its end to be overwritten or dropped.
+unsigned store_literal(unsigned position, BYTE code) {
+    if (position < row_bytes)
+        PCXRowBuf[position] = code;
+    return position + 1;
 }
 
-std::int16_t ReadPCXFileLine(FILE* fp) {
+unsigned store_run(unsigned position, unsigned count, BYTE value) {
+    if (position < row_bytes) {
+        // Most runs are short: one 16-byte store serves them.
+        if (count <= 16)
+            std::memset(PCXRowBuf + position, value, 16);
+        else
+            std::memset(PCXRowBuf + position, value, widest_run);
+    }
+    return position + count;
+}
+
+bool is_run(BYTE code) {
+    return (code & 0xC0) == 0xC0;
+}
+
+// Decodes the codes in memory from position on, until the row is done (one code at least,
+// then as long as the row is shorter than length) or less than a whole code is left.
+unsigned decode_codes(unsigned position, unsigned length, bool& coded) {
+    const BYTE* next = PCXInput.next;
+    const BYTE* end = PCXInput.end;
+    // Two bytes left at least, so that a run's value byte is there too.
+    while ((position < length || !coded) && end - next >= 2) {
+        coded = true;
+        // Each kind of code advances by a constant of its own, so that the next code's address
+        // does not wait for this one's byte.
+        if (is_run(next[0])) [[likely]] {
+            position = store_run(position, next[0] & 0x3F, next[1]);
+            next += 2;
+        } else {
+            position = store_literal(position, next[0]);
+            next += 1;
+        }
+    }
+    PCXInput.next = next;
+    return position;
+}
+
+// A code across two blocks, or at the end of the file (false).
+bool decode_one_code(unsigned& position) {
+    BYTE code[2] = {};
+    if (read_input(code, 1) != 1)
+        return false;
+    if (!is_run(code[0])) {
+        position = store_literal(position, code[0]);
+        return true;
+    }
+    if (read_input(code + 1, 1) != 1)
+        return false;
+    position = store_run(position, code[0] & 0x3F, code[1]);
+    return true;
+}
+
+// The decoded part of the row goes to PCXDecodeBuf; what lies past it there stays as it was.
+void keep_decoded(unsigned position) {
+    std::memcpy(PCXDecodeBuf, PCXRowBuf, std::min(position, unsigned{row_bytes}));
+}
+
+std::int16_t ReadPCXFileLine(FILE*) {
     std::uint16_t length = static_cast<std::uint16_t>(PCXData[65] * header_word(66));
     unsigned position = 0;
-    do {
-        int code = getc_unlocked(fp);
-        if (code == EOF)
-            return end_of_file();
-        // A row or run that reaches past the buffer is clipped; its codes are still consumed.
-        if ((code & 0xC0) != 0xC0) {
-            if (position < row_bytes)
-                PCXDecodeBuf[position] = static_cast<BYTE>(code);
-            ++position;
-            continue;
+    bool coded = false;
+    while (position < length || !coded) {
+        position = decode_codes(position, length, coded);
+        if (coded && position >= length)
+            break;
+        if (!decode_one_code(position)) {
+            keep_decoded(position);
+            PCXCutShort = true;
+            return 0;
         }
-        unsigned count = code & 0x3F;
-        int value = getc_unlocked(fp);
-        if (value == EOF)
-            return end_of_file();
-        if (position < row_bytes)
-            std::memset(PCXDecodeBuf + position, value, std::min(count, row_bytes - position));
-        position += count;
-    } while (position < length);
+        coded = true;
+    }
+    keep_decoded(position);
     memtomem(pc::far_segment(PCXLineBuf), pc::far_offset(PCXLineBuf), pc::far_segment(PCXDecodeBuf),
              pc::far_offset(PCXDecodeBuf), ImageWidth, 1);
     return 1;
@@ -221,9 +313,10 @@ std::int16_t ReadPCXFileHdr(const char* name, std::int16_t flag) {
     PCXFp = pc::open_regular_file(picture_file_name(name, flag).c_str());
     if (!PCXFp)
         return -1;
-    if (std::fread(PCXData, sizeof PCXData, 1, PCXFp) != 1) {
-        std::fclose(PCXFp);
-        PCXFp = nullptr;
+    // The stream's own buffer would only copy what PCXInput holds anyway.
+    std::setvbuf(PCXFp, nullptr, _IONBF, 0);
+    if (read_input(PCXData, sizeof PCXData) != sizeof PCXData) {
+        close_stream();
         return -1;
     }
     return 0;

@@ -56,6 +56,32 @@ TEST_F(Pictures, ARunIsNotCarriedIntoTheNextRowAndPositionsFromLAreStale) {
     EXPECT_EQ(screen_rect(0, 10, 6, 1), (Bytes{5, 6, 3, 4, 9, 9}));
 }
 
+// The file is read in blocks of 64 KiB: a run whose code byte ends the first block and whose
+// value begins the second, and a palette block in the second, read as anywhere else.
+TEST_F(Pictures, APictureLongerThanOneReadBlockDecodesWhole) {
+    auto pixel = [](int r, int c) { return static_cast<BYTE>(0xC0 + (r * 3 + c) % 64); };
+    Bytes rows;
+    for (int r = 0; r < 200; ++r) {
+        Bytes row(320);
+        for (int c = 0; c < 320; ++c)
+            row[c] = pixel(r, c);
+        // Row 0 leads with a literal, so that offset 65535 holds a code byte.
+        rows =
+            rows + (r == 0 ? Bytes{0x01} + coded(Bytes(row.begin() + 1, row.end())) : coded(row));
+    }
+    Bytes file = pcx_header(319, 199, 320) + rows + palette_block(palette_with_seed(3));
+    ASSERT_EQ(file[65535] & 0xC0, 0xC0);
+    ASSERT_GT(file.size(), 65536u * 2 - 4096);
+    write_file("long.pcx", file);
+    BYTE* buffer = nullptr;
+    readpcxfilebuf("long.pcx", &buffer);
+    for (int r = 0; r < 200; ++r)
+        for (int c = 0; c < 320; ++c)
+            ASSERT_EQ(buffer[r * 320 + c], r == 0 && c == 0 ? 1 : pixel(r, c)) << r << ", " << c;
+    EXPECT_EQ(dac(), six_bit(palette_with_seed(3)));
+    pc::farfree(buffer);
+}
+
 TEST_F(Pictures, ACodedRowLongerThanTheBufferIsClipped) {
     Bytes row(400);
     for (int i = 0; i < 400; ++i)
