@@ -1,5 +1,9 @@
-// Where the intro's pages come from: the data files it reads from the current directory.
+// Where the intro's pages come from and where they go: the data files it reads from the
+// current directory, where its sprites are drawn and which rectangles of a picture it cuts out.
+// The art generator draws the pictures to fit these places.
 #pragma once
+
+#include <cstdint>
 
 namespace taviro {
 
@@ -25,5 +29,25 @@ constexpr const char* data_files[] = {exd0,
                                       world_map,
                                       title_picture,
                                       exd3};
+
+// The top-left corner of a sprite on the screen.
+struct Origin {
+    std::int16_t x, y;
+};
+constexpr Origin scene_frame_origin{85, 56}; // every frame of scenes 1 and 2
+constexpr Origin world_map_origin{70, 46};
+
+// A rectangle of a 320-byte-wide picture (two corners, inclusive) and the screen position of
+// its top-left pixel, as virtualscreen2 takes them. A run past column 319 goes on into the
+// next row, in the picture and on the screen.
+struct Cut {
+    std::uint16_t x1, y1, x2, y2, screen_x, screen_y;
+};
+// Rows 1 to 64 of exd0 from column 1, so that each screen row ends with the first pixel of the
+// next picture row.
+constexpr Cut banner_strip{1, 1, 320, 64, 0, 60};
+// Scene 3's three frames, cut from exd0 and shown in this order.
+constexpr Cut psychic_frames[] = {
+    {168, 68, 215, 197, 145, 40}, {267, 68, 320, 197, 148, 40}, {215, 68, 263, 197, 145, 40}};
 
 } // namespace taviro

@@ -25,8 +25,12 @@ void clear() {
     fill_box(0, 0, 319, 199, 0);
 }
 
+void cut(const Cut& c, const BYTE* picture) {
+    virtualscreen2(c.x1, c.y1, c.x2, c.y2, c.screen_x, c.screen_y, 1, picture);
+}
+
 void frame(const char* name) {
-    displaypccfile(name, 1, 85, 56);
+    displaypccfile(name, 1, scene_frame_origin.x, scene_frame_origin.y);
     timestop();
 }
 
@@ -37,10 +41,8 @@ int main() {
 
     setvmode(0x13);
 
-    // Opening banner: rows 1 to 64 of the picture cut from column 1, so that each screen row
-    // ends with the first pixel of the next picture row.
     readpcxfilebuf(exd0, &s1);
-    virtualscreen2(1, 1, 320, 64, 0, 60, 1, s1);
+    cut(banner_strip, s1);
     brightCtrl(0, 256, R_, G_, B_, 0);
     Fade_In();
     pc::getch();
@@ -102,19 +104,17 @@ void demo() {
     // The three frames of this scene are cut from the banner's picture.
     clear();
     readpcxfilebuf(exd0, &q2);
-    virtualscreen2(168, 68, 215, 197, 145, 40, 1, q2);
-    timestop();
-    virtualscreen2(267, 68, 320, 197, 148, 40, 1, q2);
-    timestop();
-    virtualscreen2(215, 68, 263, 197, 145, 40, 1, q2);
-    timestop();
+    for (const Cut& c : psychic_frames) {
+        cut(c, q2);
+        timestop();
+    }
     pc::getch();
     dhan3();
     pc::getch();
     pc::farfree(q2);
 
     clear();
-    displaypccfile(world_map, 1, 70, 46);
+    displaypccfile(world_map, 1, world_map_origin.x, world_map_origin.y);
     pc::getch();
     dhan4();
     pc::getch();

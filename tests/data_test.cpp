@@ -5,6 +5,7 @@
 #include "headless.h"
 #include "johab.h"
 #include "ksx1001.h"
+#include "layout.h"
 #include "pc.h"
 #include "unifont.h"
 #include "vga256.h"
@@ -14,11 +15,13 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
 #include <numeric>
 #include <string>
+#include <string_view>
 #include <unistd.h>
 #include <vector>
 
@@ -85,22 +88,22 @@ Picture load(const std::string& name) {
     return p;
 }
 
-const char* const picture_files[] = {"exd0.dat", "title.g", "exd3.dat", "d1a.ani", "d1b.ani",
-                                     "d1c.ani",  "d2a.ani", "d2b.ani",  "d2c.ani", "wm.map"};
-
 double luminance(const std::vector<BYTE>& palette, BYTE colour) {
     const BYTE* c = &palette[colour * 3u];
     return (0.299 * c[0] + 0.587 * c[1] + 0.114 * c[2]) / 255;
 }
 
 TEST(Pictures, AreValidPcxAndAllCarryThePaletteOfExd0) {
-    Picture master = load("exd0.dat");
-    for (const char* name : picture_files)
-        EXPECT_EQ(load(name).palette, master.palette) << name;
+    Picture master = load(taviro::exd0);
+    for (const char* name : taviro::data_files) {
+        if (!std::string_view(name).ends_with(".fnt")) {
+            EXPECT_EQ(load(name).palette, master.palette) << name;
+        }
+    }
 }
 
 TEST(Pictures, PaletteHasBlackWhiteAndAReadableGradientForTheFirstCreditsLine) {
-    std::vector<BYTE> pal = load("exd0.dat").palette;
+    std::vector<BYTE> pal = load(taviro::exd0).palette;
     EXPECT_EQ(std::vector<BYTE>(pal.begin(), pal.begin() + 3), std::vector<BYTE>(3, 0));
     EXPECT_EQ(std::vector<BYTE>(pal.begin() + 45, pal.begin() + 48), std::vector<BYTE>(3, 255));
     for (int c = 16; c <= 30; ++c) {
@@ -112,24 +115,25 @@ TEST(Pictures, PaletteHasBlackWhiteAndAReadableGradientForTheFirstCreditsLine) {
 }
 
 TEST(Pictures, EachHasTheSizeThatKeepsItOnTheScreenWhereTheIntroDrawsIt) {
+    for (const char* name : {taviro::exd0, taviro::title_picture, taviro::exd3}) {
+        Picture pic = load(name);
+        EXPECT_EQ(pic.width, 320) << name;
+        EXPECT_EQ(pic.height, 200) << name;
+    }
     struct Place {
         const char* name;
-        int x, y;
-        bool whole_screen;
-    } places[] = {{"exd0.dat", 0, 0, true},   {"title.g", 0, 0, true},
-                  {"exd3.dat", 0, 0, true},   {"d1a.ani", 85, 56, false},
-                  {"d1b.ani", 85, 56, false}, {"d1c.ani", 85, 56, false},
-                  {"d2a.ani", 85, 56, false}, {"d2b.ani", 85, 56, false},
-                  {"d2c.ani", 85, 56, false}, {"wm.map", 70, 46, false}};
+        taviro::Origin at;
+    } places[] = {{taviro::scene1_frames[0], taviro::scene_frame_origin},
+                  {taviro::scene1_frames[1], taviro::scene_frame_origin},
+                  {taviro::scene1_frames[2], taviro::scene_frame_origin},
+                  {taviro::scene2_frames[0], taviro::scene_frame_origin},
+                  {taviro::scene2_frames[1], taviro::scene_frame_origin},
+                  {taviro::scene2_frames[2], taviro::scene_frame_origin},
+                  {taviro::world_map, taviro::world_map_origin}};
     for (const Place& p : places) {
         Picture pic = load(p.name);
-        if (p.whole_screen) {
-            EXPECT_EQ(pic.width, 320) << p.name;
-            EXPECT_EQ(pic.height, 200) << p.name;
-        } else {
-            EXPECT_LE(p.x + pic.width, 320) << p.name;
-            EXPECT_LE(p.y + pic.height, 200) << p.name;
-        }
+        EXPECT_LE(p.at.x + pic.width, 320) << p.name;
+        EXPECT_LE(p.at.y + pic.height, 200) << p.name;
     }
 }
 
@@ -152,31 +156,29 @@ double bright_share(const Screen& s, const std::vector<BYTE>& pal, int x1, int y
 }
 
 TEST(Pictures, ArtBehindTheTextStaysDark) {
-    Picture sheet = load("exd0.dat");
+    Picture sheet = load(taviro::exd0);
     std::vector<Screen> scenes;
-    for (const char* frames : {"d1", "d2"}) {
+    for (const auto* frames : {&taviro::scene1_frames, &taviro::scene2_frames}) {
         Screen s(64000, 0);
-        for (char f : {'a', 'b', 'c'})
-            draw_sprite(s, load(std::string(frames) + f + ".ani"), 85, 56);
+        for (const char* name : *frames)
+            draw_sprite(s, load(name), taviro::scene_frame_origin.x, taviro::scene_frame_origin.y);
         scenes.push_back(s);
     }
     // Scene 3 copies its frames out of the sheet row by row, running on past a row's end.
     Screen s3(64000, 0);
-    struct Frame {
-        int x1, x2, screen_x;
-    } frames[] = {{168, 215, 145}, {267, 320, 148}, {215, 263, 145}};
-    for (const Frame& f : frames)
-        for (int r = 0; r < 130; ++r)
-            std::copy_n(sheet.pixels.begin() + (68 + r) * 320 + f.x1, f.x2 - f.x1 + 1,
-                        s3.begin() + (40 + r) * 320 + f.screen_x);
+    for (const taviro::Cut& f : taviro::psychic_frames)
+        for (int r = 0; r <= f.y2 - f.y1; ++r)
+            std::copy_n(sheet.pixels.begin() + (f.y1 + r) * 320 + f.x1, f.x2 - f.x1 + 1,
+                        s3.begin() + (f.screen_y + r) * 320 + f.screen_x);
     scenes.push_back(s3);
     Screen s4(64000, 0);
-    draw_sprite(s4, load("wm.map"), 70, 46);
+    draw_sprite(s4, load(taviro::world_map), taviro::world_map_origin.x,
+                taviro::world_map_origin.y);
     scenes.push_back(s4);
     for (std::size_t i = 0; i < scenes.size(); ++i)
         EXPECT_LT(bright_share(scenes[i], sheet.palette, 20, 0, 300, 111), 0.01)
             << "scene " << i + 1;
-    EXPECT_LT(bright_share(load("exd3.dat").pixels, sheet.palette, 0, 0, 100, 170), 0.005)
+    EXPECT_LT(bright_share(load(taviro::exd3).pixels, sheet.palette, 0, 0, 100, 170), 0.005)
         << "credits";
 }
 
@@ -184,12 +186,9 @@ TEST(Pictures, ArtBehindTheTextStaysDark) {
 // show that frame as a box, except where frame 3 meets the columns of frame 2 that stay
 // beside it (screen columns 194 to 201), which it must continue.
 TEST(Pictures, SpriteSheetFramesShowNoEdges) {
-    Picture sheet = load("exd0.dat");
+    Picture sheet = load(taviro::exd0);
     auto at = [&](int x, int row) { return sheet.pixels[(68 + row) * 320 + x]; };
-    struct Frame {
-        int x1, x2;
-    } frames[] = {{168, 215}, {267, 320}, {215, 263}};
-    for (const Frame& f : frames)
+    for (const taviro::Cut& f : taviro::psychic_frames)
         for (int r = 0; r < 130; ++r)
             for (int x = f.x1; x <= f.x2; ++x) {
                 bool edge = r == 0 || r == 129 || x == f.x1 || x == f.x2;
@@ -284,13 +283,9 @@ TEST(Generators, WriteTheSameBytesOnEveryRun) {
     std::string again = dir;
     for (const char* tool : {ARTGEN, FONTGEN})
         ASSERT_EQ(std::system((std::string(tool) + " " UNIFONT_HEX " " + again).c_str()), 0);
-    std::vector<std::string> names(std::begin(picture_files), std::end(picture_files));
-    names.insert(names.end(), {"hangulg.fnt", "ascii0.fnt"});
-    for (const std::string& name : names) {
+    for (const std::string name : taviro::data_files)
         EXPECT_EQ(read_file(again + "/" + name), read_file(data + name)) << name;
-        std::remove((again + "/" + name).c_str());
-    }
-    rmdir(dir);
+    std::filesystem::remove_all(again);
 }
 
 } // namespace

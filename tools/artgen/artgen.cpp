@@ -4,6 +4,7 @@
 // what lands under the story text stays dark and the sprite-sheet frames line up.
 
 #include "canvas.h"
+#include "layout.h"
 #include "unifont.h"
 
 #include <algorithm>
@@ -372,23 +373,23 @@ Canvas sprite_sheet() {
     Canvas c(320, 200);
     std::vector<Segment> letters = word("TAVIRO", 27, 10, 36, 44, 10, 4.5);
     // Screen column 319 of banner row k is picture column 0 of row k + 2.
-    for (int k = 0; k < 64; ++k)
-        for (int x = 0; x < 320; ++x) {
-            int pos = (k + 1) * 320 + x + 1;
-            c.pixels[static_cast<std::size_t>(pos)] = banner(letters, x, k);
+    const taviro::Cut& strip = taviro::banner_strip;
+    for (int k = 0; k <= strip.y2 - strip.y1; ++k)
+        for (int x = 0; x <= strip.x2 - strip.x1; ++x) {
+            int pos = (strip.y1 + k) * 320 + strip.x1 + x;
+            c.pixels[static_cast<std::size_t>(pos)] = banner(letters, strip.screen_x + x, k);
         }
     // Source column x1 + i of a frame is screen column screen_x + i, and column 320 is
     // column 0 of the next row.
-    struct Frame {
-        int x1, x2, screen_x;
-    } frames[] = {{168, 215, 145}, {267, 320, 148}, {215, 263, 145}};
-    for (int f = 0; f < 3; ++f)
-        for (int r = 0; r < 130; ++r)
-            for (int i = 0; i <= frames[f].x2 - frames[f].x1; ++i) {
-                int pos = (68 + r) * 320 + frames[f].x1 + i;
+    for (int f = 0; f < 3; ++f) {
+        const taviro::Cut& frame = taviro::psychic_frames[f];
+        for (int r = 0; r <= frame.y2 - frame.y1; ++r)
+            for (int i = 0; i <= frame.x2 - frame.x1; ++i) {
+                int pos = (frame.y1 + r) * 320 + frame.x1 + i;
                 c.pixels[static_cast<std::size_t>(pos)] =
-                    psychic_frame(f, frames[f].screen_x + i, 40 + r);
+                    psychic_frame(f, frame.screen_x + i, frame.screen_y + r);
             }
+    }
     return c;
 }
 
@@ -491,7 +492,8 @@ Canvas world_map(const Font& font) {
 }
 
 // Scenes 1 and 2 are drawn at (85, 56): the Earth, and GERAR beside it in scene 2.
-constexpr int scene_x = 85, scene_y = 56, scene_w = 200, scene_h = 140;
+constexpr int scene_x = taviro::scene_frame_origin.x, scene_y = taviro::scene_frame_origin.y;
+constexpr int scene_w = 200, scene_h = 140;
 constexpr Sphere globe{scene_x + 80, scene_y + 96, 40};
 
 // Scene 1, frame f: a peaceful Earth, then the cloud of war closing round it.
@@ -543,15 +545,13 @@ int main(int argc, char** argv) {
     Font font = unifont::load(argv[1], 0x20, 0xD7A3);
     std::string dir = std::string(argv[2]) + "/";
 
-    write_pcx(dir + "exd0.dat", sprite_sheet());
-    write_pcx(dir + "title.g", title(font));
-    write_pcx(dir + "exd3.dat", credits());
-    const char* scene1[] = {"d1a.ani", "d1b.ani", "d1c.ani"};
-    const char* scene2[] = {"d2a.ani", "d2b.ani", "d2c.ani"};
+    write_pcx(dir + taviro::exd0, sprite_sheet());
+    write_pcx(dir + taviro::title_picture, title(font));
+    write_pcx(dir + taviro::exd3, credits());
     for (int f = 0; f < 3; ++f) {
-        write_pcx(dir + scene1[f], war_frame(f));
-        write_pcx(dir + scene2[f], gerar_frame(font, f));
+        write_pcx(dir + taviro::scene1_frames[f], war_frame(f));
+        write_pcx(dir + taviro::scene2_frames[f], gerar_frame(font, f));
     }
-    write_pcx(dir + "wm.map", world_map(font));
+    write_pcx(dir + taviro::world_map, world_map(font));
     return 0;
 }
