@@ -4,6 +4,7 @@
 
 #include "vga256.h"
 
+#include "fatal.h"
 #include "pc.h"
 
 #include <algorithm>
@@ -48,11 +49,10 @@ void release(BYTE*& block) {
     block = nullptr;
 }
 
+// Whatever font blocks are held go back first.
 [[noreturn]] void fail(const char* message) {
-    setvmode(3);
-    std::printf("%s", message);
     hanend();
-    std::exit(255);
+    fatal_exit(message);
 }
 
 BYTE* allocate(int bytes) {

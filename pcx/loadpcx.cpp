@@ -3,6 +3,7 @@
 
 #include "vga256.h"
 
+#include "fatal.h"
 #include "pc.h"
 
 #include <algorithm>
@@ -50,12 +51,6 @@ PictureInput PCXInput;
 constexpr unsigned widest_run = 64;
 BYTE PCXRowBuf[row_bytes + widest_run];
 
-[[noreturn]] void fatal(const char* message) {
-    setvmode(3);
-    std::printf("%s", message);
-    std::exit(255);
-}
-
 std::uint16_t header_word(int offset) {
     return static_cast<std::uint16_t>(PCXData[offset] | PCXData[offset + 1] << 8);
 }
@@ -67,15 +62,11 @@ std::string picture_file_name(const char* name, std::int16_t flag) {
     return std::string(name) + (flag ? ".pcx" : ".pcc");
 }
 
-// A header that cannot be read ends the program without touching the screen; the one line on
-// standard error is all the user gets to go on.
 void open_picture(const char* name, std::int16_t flag) {
     PCXName = picture_file_name(name, flag);
     PCXCutShort = false;
-    if (ReadPCXFileHdr(name, flag) != 0) {
-        std::fprintf(stderr, "%s: cannot read the picture header\n", PCXName.c_str());
-        std::exit(255);
-    }
+    if (ReadPCXFileHdr(name, flag) != 0)
+        unreadable_picture_exit(PCXName);
 }
 
 void close_stream() {
@@ -277,7 +268,7 @@ void fade(std::int16_t from, std::int16_t to) {
 int open_or_fail(const char* name, int flags, const char* message) {
     int fd = ::open(name, flags, 0666);
     if (fd < 0)
-        fatal(message);
+        fatal_exit(message);
     return fd;
 }
 
@@ -295,13 +286,13 @@ void write_palette_file(const char* name, const BYTE* bytes, std::size_t count) 
     int fd = create_palette_file(name);
     bool written = ::write(fd, bytes, count) == static_cast<ssize_t>(count);
     if (::close(fd) != 0 || !written)
-        fatal("File open error!\n");
+        fatal_exit("File open error!\n");
 }
 
 BYTE* dac_table_block() {
     auto* block = static_cast<BYTE*>(pc::farmalloc(dac_table));
     if (!block)
-        fatal("Not enough memory!\n");
+        fatal_exit("Not enough memory!\n");
     return block;
 }
 
@@ -339,7 +330,7 @@ std::int16_t readpcxfilebuf(const char* name, BYTE** result) {
     open_picture(name, 0);
     auto* buffer = static_cast<BYTE*>(pc::farcalloc(std::uint32_t{ImageHeight} * ImageWidth, 1));
     if (!buffer)
-        fatal("Error Not enough memory for PCX buffer!\n");
+        fatal_exit("Error Not enough memory for PCX buffer!\n");
     for (std::uint16_t r = 0; r < ImageHeight; ++r) {
         ReadPCXFileLine(PCXFp);
         smemtosmem(buffer + std::uint32_t{r} * ImageWidth, PCXLineBuf, ImageWidth);
