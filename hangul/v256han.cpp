@@ -21,28 +21,7 @@ BYTE *hanfont1, *hanfont2, *hanfont3, *engfont;
 imgbuf& hanimgbuf = pc::data_segment_object<imgbuf>();
 imgbuf& engimgbuf = pc::data_segment_object<imgbuf>();
 
-// Johab's 5-bit fields to glyph indices; 0 is an absent piece.
-const BYTE hanidx1[32] = {0,  0,  1,  2,  3,  4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14,
-                          15, 16, 17, 18, 19, 0, 0, 0, 0, 0, 0, 0,  0,  0,  0,  0};
-const BYTE hanidx2[32] = {0, 0, 0,  1,  2,  3,  4,  5,  0, 0, 6,  7,  8,  9,  10, 11,
-                          0, 0, 12, 13, 14, 15, 16, 17, 0, 0, 18, 19, 20, 21, 0,  0};
-const BYTE hanidx3[32] = {0,  0,  1, 2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14,
-                          15, 16, 0, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 0,  0};
-// The final consonant's set, by the vowel.
-const BYTE hanset3[22] = {0, 0, 2, 0, 2, 1, 2, 1, 2, 3, 0, 2, 1, 3, 3, 1, 2, 1, 3, 3, 1, 1};
-
 namespace {
-
-// The initial consonant's set, by the vowel, without and with a final consonant. No syllable
-// has an initial and a final but no vowel; set 0 serves it.
-const BYTE hanset1[2][22] = {
-    {0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 3, 3, 3, 1, 2, 4, 4, 4, 2, 1, 3, 0},
-    {0, 5, 5, 5, 5, 5, 5, 5, 5, 6, 7, 7, 7, 6, 6, 7, 7, 7, 6, 6, 7, 5},
-};
-
-constexpr int set_size1 = 20 * 32, set_size2 = 22 * 32, set_size3 = 28 * 32;
-constexpr int hanfont1_size = 8 * set_size1, hanfont2_size = 4 * set_size2,
-              hanfont3_size = 4 * set_size3, engfont_size = 96 * 16;
 
 void release(BYTE*& block) {
     pc::farfree(block);
@@ -75,42 +54,23 @@ void draw(imgbuf& record, const BYTE* glyph, std::uint16_t count, std::int16_t g
 
 } // namespace
 
-void hanpieces(BYTE lead, BYTE trail, std::int16_t offsets[3]) {
-    offsets[0] = offsets[1] = offsets[2] = -1;
-    if (lead == 0xD4)
-        return;
-    int ini = hanidx1[(lead >> 2) & 31];
-    int vow = hanidx2[((lead & 3) << 3) + (trail >> 5)];
-    int fin = hanidx3[trail & 31];
-    bool final = fin != 0;
-    int iniset = hanset1[final][vow];
-    int vowset = (ini == 1 || ini == 16) ? (final ? 2 : 0) : (final ? 3 : 1);
-    int finset = hanset3[vow];
-    if (ini)
-        offsets[0] = static_cast<std::int16_t>(iniset * set_size1 + ini * 32);
-    if (vow)
-        offsets[1] = static_cast<std::int16_t>(vowset * set_size2 + vow * 32);
-    if (fin)
-        offsets[2] = static_cast<std::int16_t>(finset * set_size3 + fin * 32);
-}
-
 void inithan(const char* hangul_font, const char* ascii_font) {
     hanend(); // a page that did not release its fonts does not leak them
     std::FILE* file = pc::open_regular_file(hangul_font);
     if (!file)
         fail("FNT file not found or disk error!\n");
-    hanfont1 = allocate(hanfont1_size);
-    hanfont2 = allocate(hanfont2_size);
-    hanfont3 = allocate(hanfont3_size);
-    read_block(file, hanfont1, hanfont1_size);
-    read_block(file, hanfont2, hanfont2_size);
-    read_block(file, hanfont3, hanfont3_size);
+    hanfont1 = allocate(hanfont1_bytes);
+    hanfont2 = allocate(hanfont2_bytes);
+    hanfont3 = allocate(hanfont3_bytes);
+    read_block(file, hanfont1, hanfont1_bytes);
+    read_block(file, hanfont2, hanfont2_bytes);
+    read_block(file, hanfont3, hanfont3_bytes);
     std::fclose(file);
     file = pc::open_regular_file(ascii_font);
     if (!file)
         fail("FNT file not found or disk error!\n");
-    engfont = allocate(engfont_size);
-    read_block(file, engfont, engfont_size);
+    engfont = allocate(engfont_bytes);
+    read_block(file, engfont, engfont_bytes);
     std::fclose(file);
     hanimgbuf.maxx = 15;
     hanimgbuf.maxy = 15;

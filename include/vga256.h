@@ -73,6 +73,13 @@ extern imgbuf& hanimgbuf;
 extern imgbuf& engimgbuf;
 extern const BYTE hanidx1[32], hanidx2[32], hanidx3[32], hanset3[22];
 
+// The Hangul font's three blocks, 32 bytes a glyph: initial consonants in 8 sets of 20 glyphs,
+// vowels in 4 sets of 22, final consonants in 4 sets of 28; and the ASCII font, 96 glyphs of 16
+// bytes for the codes 32 to 127.
+constexpr int hanfont_set_bytes[3] = {20 * 32, 22 * 32, 28 * 32};
+constexpr int hanfont1_bytes = 8 * hanfont_set_bytes[0], hanfont2_bytes = 4 * hanfont_set_bytes[1],
+              hanfont3_bytes = 4 * hanfont_set_bytes[2], engfont_bytes = 96 * 16;
+
 // The pieces of a Johab pair as hanxy draws them: byte offsets into hanfont1, hanfont2 and
 // hanfont3 in that order, -1 for a piece that is absent (a 0xD4 lead byte gives three -1).
 void hanpieces(BYTE lead, BYTE trail, std::int16_t offsets[3]);

@@ -19,10 +19,10 @@
 
 namespace {
 
-constexpr int font_bytes = 5120 + 2816 + 3584;
-constexpr int slots = font_bytes / 32;          // 32-byte glyphs of the whole file
-constexpr int block_start[3] = {0, 5120, 7936}; // of hanfont1, hanfont2, hanfont3
-constexpr long common_weight = 100;             // a KS X 1001 syllable against any other
+constexpr int font_bytes = hanfont1_bytes + hanfont2_bytes + hanfont3_bytes;
+constexpr int slots = font_bytes / 32; // 32-byte glyphs of the whole file
+constexpr int block_start[3] = {0, hanfont1_bytes, hanfont1_bytes + hanfont2_bytes};
+constexpr long common_weight = 100; // a KS X 1001 syllable against any other
 
 void write_file(const std::string& path, const std::vector<BYTE>& bytes) {
     std::FILE* f = std::fopen(path.c_str(), "wb");
@@ -109,7 +109,7 @@ int main(int argc, char** argv) {
     std::string dir = std::string(argv[2]) + "/";
 
     // DEL has no 8 x 16 glyph in Unifont and stays blank.
-    std::vector<BYTE> ascii(1536, 0);
+    std::vector<BYTE> ascii(engfont_bytes, 0);
     for (char32_t c = 32; c < 128; ++c)
         if (auto g = font.find(c); g != font.end() && g->second.size() == 16)
             std::copy(g->second.begin(), g->second.end(), ascii.begin() + (c - 32) * 16);
