@@ -2,7 +2,10 @@
 
 #include "headless.h"
 
+#include "clock.h"
 #include "display.h"
+#include "keyboard.h"
+#include "machine.h"
 #include "vga.h"
 
 #include <cstdio>

@@ -1,7 +1,7 @@
 // The keyboard buffer: the displays put key codes in, getch takes them out one at a time, so
 // keys typed ahead wait for later reads.
 
-#include "vga.h"
+#include "keyboard.h"
 
 #include "display.h"
 

@@ -3,6 +3,10 @@
 
 #include "vga.h"
 
+#include "clock.h"
+#include "keyboard.h"
+#include "machine.h"
+
 #include "display.h"
 
 #include <array>

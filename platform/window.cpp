@@ -3,7 +3,9 @@
 
 #include "window.h"
 
+#include "clock.h"
 #include "display.h"
+#include "keyboard.h"
 #include "keymap.h"
 #include "scaler.h"
 #include "vga.h"

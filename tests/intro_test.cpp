@@ -1,6 +1,7 @@
 // The intro end to end on the headless display, from small pictures and fonts of known content
 // written by the test, and the recorder that writes its pages and its GIF.
 
+#include "clock.h"
 #include "headless.h"
 #include "pc.h"
 #include "taviro.h"

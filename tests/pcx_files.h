@@ -3,6 +3,7 @@
 #pragma once
 
 #include "headless.h"
+#include "machine.h"
 #include "pc.h"
 #include "vga.h"
 #include "vga256.h"

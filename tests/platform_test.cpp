@@ -1,8 +1,11 @@
 // The stand-in PC: far memory, the DAC ports, the video BIOS, the keyboard buffer and the
 // headless display's clock.
 
+#include "clock.h"
 #include "display.h"
 #include "headless.h"
+#include "keyboard.h"
+#include "machine.h"
 #include "pc.h"
 #include "vga.h"
 #include "vga256.h"

@@ -2,6 +2,7 @@
 // wait, and writes what a viewer would have seen: the screen at each wait as a PNG and, when
 // asked, the whole run as an animated GIF.
 
+#include "clock.h"
 #include "headless.h"
 #include "pc.h"
 #include "taviro.h"

@@ -1,0 +1,25 @@
+// The machine as a whole, for the displays and the tests: its reset and a trace of its ports.
+#pragma once
+
+#include "pc.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace pc {
+
+// Every port access, for tests that check what a routine sends to the VGA.
+struct PortAccess {
+    std::uint16_t port;
+    BYTE value;
+    bool write;
+    bool operator==(const PortAccess&) const = default;
+};
+void trace_ports(std::vector<PortAccess>* log); // nullptr ends the trace
+
+// The machine as after power-on: text mode, video memory and DAC zero, no keys waiting,
+// heap limit lifted. The far heap keeps its blocks; its peak starts again from them.
+void reset_vga();
+void far_reset_peak();
+
+} // namespace pc
