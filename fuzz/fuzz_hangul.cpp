@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <unistd.h>
 
@@ -28,7 +29,7 @@ bool load_fonts() {
     write_font(dir + "/hangulg.fnt", 11520);
     write_font(dir + "/ascii0.fnt", 1536);
     inithan((dir + "/hangulg.fnt").c_str(), (dir + "/ascii0.fnt").c_str());
-    std::system(("rm -rf " + dir).c_str());
+    std::filesystem::remove_all(dir);
     return true;
 }
 

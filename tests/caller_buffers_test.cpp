@@ -2,7 +2,7 @@
 // library's own arrays): every routine that takes a pointer reads and writes exactly the bytes
 // the call names, in that very object, and nothing else.
 
-#include "pcx_files.h"
+#include "test_support.h"
 
 #include <algorithm>
 #include <memory>

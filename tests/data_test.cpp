@@ -2,6 +2,8 @@
 // the screen and the dark art behind the story text, the fonts as hanxy draws them against
 // GNU Unifont, and generators that write the same bytes every time.
 
+#include "test_support.h"
+
 #include "headless.h"
 #include "johab.h"
 #include "ksx1001.h"
@@ -28,11 +30,6 @@
 namespace {
 
 const std::string data = TAVIRO_DATA_DIR "/";
-
-std::vector<BYTE> read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 int word(const std::vector<BYTE>& f, std::size_t at) {
     return f[at] | f[at + 1] << 8;
@@ -278,9 +275,7 @@ TEST_F(Drawn, CommonSyllablesComposeCloseToUnifont) {
 // --- The generators -------------------------------------------------------------------------
 
 TEST(Generators, WriteTheSameBytesOnEveryRun) {
-    char dir[] = "/tmp/taviro-data-XXXXXX";
-    ASSERT_NE(mkdtemp(dir), nullptr);
-    std::string again = dir;
+    std::string again = scratch_folder("taviro-data").string();
     for (const char* tool : {ARTGEN, FONTGEN})
         ASSERT_EQ(std::system((std::string(tool) + " " UNIFONT_HEX " " + again).c_str()), 0);
     for (const std::string name : taviro::data_files)

@@ -1,6 +1,8 @@
 // The Hangul text renderer: Johab composition, font loading, glyph drawing and text output,
 // with fonts whose every glyph tells by its bits which block and offset it came from.
 
+#include "test_support.h"
+
 #include "headless.h"
 #include "johab.h"
 #include "pc.h"
@@ -54,25 +56,19 @@ std::vector<BYTE> ascii_font() {
     return font;
 }
 
-void write_file(const std::string& path, const std::vector<BYTE>& bytes) {
-    std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()),
-               static_cast<std::streamsize>(bytes.size()));
-}
-
 class Fonts : public ::testing::Test {
   protected:
     void SetUp() override {
         pc::headless::reset();
         setvmode(0x13);
-        char templ[] = "/tmp/hangul_test.XXXXXX";
-        dir = mkdtemp(templ);
+        dir = scratch_folder("hangul_test").string();
         write_file(hangul_path(), hangul_font());
         write_file(ascii_path(), ascii_font());
     }
     void TearDown() override {
         hanend();
-        std::system(("rm -rf " + dir + " " + dir + ".out").c_str());
+        std::filesystem::remove_all(dir);
+        std::filesystem::remove(dir + ".out");
     }
     std::string hangul_path() const { return dir + "/hangulg.fnt"; }
     std::string ascii_path() const { return dir + "/ascii0.fnt"; }

@@ -1,7 +1,7 @@
 // The palette utilities: whole-DAC tables, register access through the ports, grey and colour
 // cube palettes, and the two kinds of palette file.
 
-#include "pcx_files.h"
+#include "test_support.h"
 
 #include <algorithm>
 #include <sys/stat.h>

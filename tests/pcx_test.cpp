@@ -1,6 +1,6 @@
 // The PCX reader, the master palette and its fades, direct display and sprites.
 
-#include "pcx_files.h"
+#include "test_support.h"
 
 #include <algorithm>
 #include <sys/stat.h>

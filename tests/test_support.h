@@ -1,5 +1,6 @@
-// Shared by the picture and palette tests: PCX files built byte by byte, a scratch directory
-// per test, and children for the exit paths and for a module state as at program start.
+// What the tests share: files read and written whole, scratch folders, PCX files built byte by
+// byte, and for the picture and palette tests a scratch folder per test with children for the
+// exit paths and for a module state as at program start.
 #pragma once
 
 #include "headless.h"
@@ -33,6 +34,15 @@ inline void write_file(const std::string& name, const Bytes& bytes) {
     std::ofstream(name, std::ios::binary)
         .write(reinterpret_cast<const char*>(bytes.data()),
                static_cast<std::streamsize>(bytes.size()));
+}
+
+// A new empty folder of its own under the system's temporary folder; the caller removes it
+// with std::filesystem::remove_all.
+inline std::filesystem::path scratch_folder(const std::string& prefix) {
+    std::string pattern = (std::filesystem::temp_directory_path() / (prefix + ".XXXXXX")).string();
+    if (!mkdtemp(pattern.data()))
+        throw std::filesystem::filesystem_error("mkdtemp", pattern, std::error_code());
+    return pattern;
 }
 
 // The 128-byte header; only the size fields and the coded row length are filled in.
