@@ -113,7 +113,7 @@ Options parse(int argc, char** argv) {
                 bad_usage("--out: the folder name is empty");
             if (fs::exists(value, error) && !fs::is_directory(value, error))
                 bad_usage("--out: " + value + " is not a folder");
-            recorder.out = fs::absolute(value);
+            recorder.out = value;
         } else if (option == "--gif") {
             o.gif = output_file(option, value);
         } else if (option == "--video") {
