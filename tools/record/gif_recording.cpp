@@ -3,14 +3,12 @@
 #include <gif_lib.h>
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
-#include <stdexcept>
 
 namespace record {
 namespace {
@@ -21,7 +19,7 @@ constexpr std::int64_t ns_per_cs = 10'000'000;
 
 } // namespace
 
-GifRecording::GifRecording(const std::string& path) : path_(path) {
+GifRecording::GifRecording(const std::string& path) : Recording(path) {
     try {
         open_file();
     } catch (...) {
@@ -35,8 +33,7 @@ void GifRecording::open_file() {
     int fd = open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
     if (fd < 0)
         fail(std::strerror(errno));
-    struct stat status {};
-    regular_ = fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
+    made_file();
     int error = 0;
     gif_ = EGifOpenFileHandle(fd, &error);
     if (!gif_) {
@@ -85,7 +82,7 @@ void GifRecording::finish(std::int64_t end_ns) {
     gif_ = nullptr;
     if (closed == GIF_ERROR)
         fail(GifErrorString(error));
-    regular_ = false;
+    kept_file();
 }
 
 void GifRecording::abandon() {
@@ -94,16 +91,7 @@ void GifRecording::abandon() {
         EGifCloseFile(gif_, &error);
         gif_ = nullptr;
     }
-    if (regular_)
-        unlink(path_.c_str());
-    regular_ = false;
-}
-
-std::string GifRecording::summary() const {
-    char text[64];
-    std::snprintf(text, sizeof text, "%ld frames, %.2f s", frames_,
-                  static_cast<double>(written_cs_) / 100);
-    return text;
+    remove_file();
 }
 
 // Writes the frame shown since shown_since_cs_, lasting until until_cs.
@@ -112,7 +100,7 @@ void GifRecording::put(std::int64_t until_cs) {
     gcb.DisposalMode = DISPOSAL_UNSPECIFIED;
     gcb.DelayTime = static_cast<int>(until_cs - shown_since_cs_);
     gcb.TransparentColor = NO_TRANSPARENT_COLOR;
-    written_cs_ = until_cs;
+    seconds_ = static_cast<double>(until_cs) / 100;
     GifByteType extension[4];
     std::size_t length = EGifGCBToExtension(&gcb, extension);
     if (EGifPutExtension(gif_, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(length), extension) ==
@@ -132,10 +120,6 @@ void GifRecording::put(std::int64_t until_cs) {
         if (EGifPutLine(gif_, shown_pixels_.data() + y * pc::screen_width, pc::screen_width) ==
             GIF_ERROR)
             fail(GifErrorString(gif_->Error));
-}
-
-void GifRecording::fail(const char* reason) const {
-    throw std::runtime_error("cannot write " + path_ + ": " + reason);
 }
 
 } // namespace record

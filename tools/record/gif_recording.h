@@ -17,23 +17,17 @@ class GifRecording : public Recording {
     void frame(const pc::headless::Frame& f) override;
     void finish(std::int64_t end_ns) override;
     void abandon() override;
-    std::string summary() const override;
 
   private:
     void open_file();
     void put(std::int64_t until_cs);
-    [[noreturn]] void fail(const char* reason) const;
 
-    std::string path_;
     GifFileType* gif_ = nullptr;
-    bool regular_ = false;
     std::unique_ptr<Look> look_ = std::make_unique<Look>();
     std::array<pc::BYTE, pc::frame_buffer_size> shown_pixels_;
     std::array<pc::BYTE, 768> shown_dac_;
-    long frames_ = 0;
     std::int64_t next_slot_cs_ = 0;
     std::int64_t shown_since_cs_ = 0;
-    std::int64_t written_cs_ = 0;
 };
 
 } // namespace record

@@ -11,6 +11,7 @@ namespace record {
 
 class Recording {
   public:
+    explicit Recording(const std::string& path) : path_(path) {}
     virtual ~Recording() = default;
     virtual void frame(const pc::headless::Frame& f) = 0;
     // Completes the file, the last look lasting until end_ns on the display's clock. A run in
@@ -19,7 +20,21 @@ class Recording {
     // Closes and removes the unfinished file.
     virtual void abandon() = 0;
     // What was written, for the recorder's report: "709 frames, 27.47 s".
-    virtual std::string summary() const = 0;
+    std::string summary() const;
+
+  protected:
+    [[noreturn]] void fail(const std::string& reason) const;
+    // Once the file is open: only a file of our own may be removed, never a device such as
+    // /dev/full.
+    void made_file();
+    void kept_file() { made_file_ = false; }
+    void remove_file();
+
+    const std::string path_;
+    long frames_ = 0;
+    double seconds_ = 0; // written so far
+  private:
+    bool made_file_ = false;
 };
 
 } // namespace record

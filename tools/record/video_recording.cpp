@@ -10,14 +10,10 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <filesystem>
-#include <stdexcept>
 
 namespace record {
 namespace {
@@ -82,7 +78,7 @@ bool video_format_known(const std::string& path) {
 }
 
 VideoRecording::VideoRecording(const std::string& path)
-    : path_(std::filesystem::absolute(path)), scaled_(width * height) {
+    : Recording(std::filesystem::absolute(path)), scaled_(width * height) {
     try {
         open();
     } catch (...) {
@@ -136,8 +132,7 @@ void VideoRecording::open() {
 
     // Named as a file, so that no name can pick another of FFmpeg's protocols.
     check(avio_open(&format_->pb, ("file:" + path_).c_str(), AVIO_FLAG_WRITE));
-    struct stat status {};
-    file_made_ = stat(path_.c_str(), &status) == 0 && S_ISREG(status.st_mode);
+    made_file();
     check(avformat_write_header(format_, nullptr));
 }
 
@@ -171,7 +166,7 @@ void VideoRecording::send_pending(std::int64_t until) {
     int sent = avcodec_send_frame(codec_, pending_);
     av_frame_free(&pending_);
     check(sent);
-    written_until_ = until;
+    seconds_ = static_cast<double>(until) * av_q2d(display_frames);
     ++frames_;
     drain();
 }
@@ -209,14 +204,12 @@ void VideoRecording::finish(std::int64_t end_ns) {
     if (closed < 0)
         check(closed);
     close();
-    file_made_ = false;
+    kept_file();
 }
 
 void VideoRecording::abandon() {
     close();
-    if (file_made_)
-        unlink(path_.c_str());
-    file_made_ = false;
+    remove_file();
 }
 
 // Frees everything; a file still open is closed as it stands.
@@ -230,17 +223,6 @@ void VideoRecording::close() {
     avcodec_free_context(&codec_);
     avformat_free_context(format_);
     format_ = nullptr;
-}
-
-std::string VideoRecording::summary() const {
-    char text[64];
-    std::snprintf(text, sizeof text, "%ld frames, %.2f s", frames_,
-                  static_cast<double>(written_until_) * av_q2d(display_frames));
-    return text;
-}
-
-void VideoRecording::fail(const std::string& reason) const {
-    throw std::runtime_error("cannot write " + path_ + ": " + reason);
 }
 
 void VideoRecording::check(int result) const {

@@ -31,29 +31,23 @@ class VideoRecording : public Recording {
     void frame(const pc::headless::Frame& f) override;
     void finish(std::int64_t end_ns) override;
     void abandon() override;
-    std::string summary() const override;
 
   private:
     void open();
     void send_pending(std::int64_t until);
     void drain();
     void close();
-    [[noreturn]] void fail(const std::string& reason) const;
     void check(int result) const;
 
-    std::string path_;
     AVFormatContext* format_ = nullptr;
     AVCodecContext* codec_ = nullptr;
     AVStream* stream_ = nullptr;
     SwsContext* convert_ = nullptr;
     AVFrame* pending_ = nullptr; // the look shown now, sent once it is known how long it lasts
     AVPacket* packet_ = nullptr;
-    bool file_made_ = false;
     std::unique_ptr<Look> look_ = std::make_unique<Look>();
     std::vector<std::uint32_t> scaled_;
     std::map<std::int64_t, std::int64_t> durations_; // by timestamp, of the frames sent
-    long frames_ = 0;
-    std::int64_t written_until_ = 0; // in display frames
 };
 
 } // namespace record
