@@ -5,14 +5,12 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
-#include <libavutil/imgutils.h>
 #include <libavutil/opt.h>
 #include <libswscale/swscale.h>
 }
 
 #include <algorithm>
 #include <cctype>
-#include <cstring>
 #include <filesystem>
 
 namespace record {
@@ -27,8 +25,8 @@ struct Format {
     std::initializer_list<std::pair<const char*, const char*>> options;
 };
 
-// The fastest settings that keep a full run small: the fades change every pixel of ever so
-// many frames, and a slower search finds little more in them.
+// Chosen on a full run: slower presets cost more and made no smaller a video whose fades
+// change every pixel of many frames.
 const Format formats[] = {
     {".mp4", "mp4", "libx264", AV_PIX_FMT_YUV420P, {{"preset", "veryfast"}, {"crf", "23"}}},
     {".webm",
@@ -125,8 +123,7 @@ void VideoRecording::open() {
     stream_->time_base = display_frames;
 
     convert_ = sws_getContext(width, height, AV_PIX_FMT_BGR0, width, height, f->pixels,
-                              SWS_BICUBIC | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT, nullptr, nullptr,
-                              nullptr);
+                              SWS_BICUBIC | SWS_ACCURATE_RND, nullptr, nullptr, nullptr);
     if (!convert_)
         fail("no conversion to the video's pixels");
 
@@ -144,7 +141,7 @@ void VideoRecording::frame(const pc::headless::Frame& f) {
     if (!look_->take(f.pixels, f.dac))
         return;
     // The first look stands for the time since the clock started.
-    std::int64_t at = pending_ || frames_ ? f.number : 0;
+    std::int64_t at = pending_ ? f.number : 0;
     if (pending_)
         send_pending(at);
     scale_sharp(look_->rgb(), scaled_.data());
