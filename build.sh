@@ -12,7 +12,8 @@ if [[ $what != play && $what != test ]]; then
 fi
 
 packages=(cmake make g++ clang libclang-rt-dev pkg-config libsdl2-dev libgtest-dev libgmock-dev
-          libpng-dev libgif-dev unifont libbenchmark-dev libsdl2-image-dev)
+          libpng-dev libgif-dev unifont libbenchmark-dev libsdl2-image-dev
+          libavformat-dev libavcodec-dev libswscale-dev ffmpeg)
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}\n' "$p" 2>/dev/null | grep -q '^install ok installed$' || missing+=("$p")

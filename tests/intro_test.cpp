@@ -1,15 +1,22 @@
 // The intro end to end on the headless display, from small pictures and fonts of known content
-// written by the test, and the recorder that writes its pages and its GIF.
+// written by the test, and the recorder that writes its pages, its GIF and its videos.
 
 #include "clock.h"
 #include "headless.h"
 #include "pc.h"
+#include "scaler.h"
 #include "taviro.h"
 #include "vga.h"
 #include "vga256.h"
 
 #include <gif_lib.h>
 #include <png.h>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libswscale/swscale.h>
+}
 
 #include <gtest/gtest.h>
 
@@ -20,6 +27,7 @@
 
 #include <algorithm>
 #include <cstdarg>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -519,9 +527,10 @@ std::string slurp(const fs::path& path) {
     return {std::istreambuf_iterator<char>(in), {}};
 }
 
-Result record(const fs::path& dir, const std::string& args) {
-    std::string command =
-        "cd '" + dir.string() + "' && '" TAVIRO_RECORD "' " + args + " >record.out 2>record.err";
+// limits: shell commands run before the recorder, such as a file size limit.
+Result record(const fs::path& dir, const std::string& args, const std::string& limits = "") {
+    std::string command = "cd '" + dir.string() + "' && " + limits + " exec '" TAVIRO_RECORD "' " +
+                          args + " >record.out 2>record.err";
     int status = std::system(command.c_str());
     Result r{WIFEXITED(status) ? WEXITSTATUS(status) : -1, slurp(dir / "record.out"),
              slurp(dir / "record.err")};
@@ -530,49 +539,20 @@ Result record(const fs::path& dir, const std::string& args) {
     return r;
 }
 
+// A write past 64 KiB (dash counts 512-byte blocks) fails instead of ending the program.
+const std::string small_files = "trap '' XFSZ; ulimit -f 128;";
+
+std::string page_name(int wait) {
+    char name[32];
+    std::snprintf(name, sizeof name, "wait-%02d.png", wait);
+    return name;
+}
+
 int pages_in(const fs::path& dir) {
     int n = 0;
-    char name[32];
-    for (;;) {
-        std::snprintf(name, sizeof name, "wait-%02d.png", n + 1);
-        if (!fs::exists(dir / name))
-            return n;
+    while (fs::is_regular_file(dir / page_name(n + 1)))
         ++n;
-    }
-}
-
-TEST_F(Intro, RecorderStopsWhereAMissingFileEndsTheIntro) {
-    const std::string no_font = "FNT file not found or disk error!\n";
-    const struct {
-        const char* missing;
-        int waits;
-        std::string out;
-    } cases[] = {
-        {"exd0.dat", 0, ""},         {"d1a.ani", 1, ""},         {"d2c.ani", 3, ""},
-        {"wm.map", 7, ""},           {"title.g", 9, ""},         {"exd3.dat", 10, ""},
-        {"hangulg.fnt", 2, no_font}, {"ascii0.fnt", 2, no_font},
-    };
-    for (const auto& c : cases) {
-        fs::path copy = dir / (std::string("without-") + c.missing);
-        fs::create_directories(copy);
-        for (const auto& f : fs::directory_iterator(dir))
-            if (f.is_regular_file() && f.path().filename() != c.missing)
-                fs::copy_file(f.path(), copy / f.path().filename());
-        Result r = record(copy, "--out pages --hold 0");
-        EXPECT_EQ(r.status, 255) << c.missing;
-        EXPECT_EQ(r.out, c.out) << c.missing;
-        EXPECT_EQ(pages_in(copy / "pages"), c.waits) << c.missing;
-        fs::remove_all(copy);
-    }
-}
-
-TEST_F(Intro, RecorderRefusesABadOption) {
-    for (const char* args : {"--bogus", "--hold", "--hold 1x", "--hold -1", "extra"}) {
-        Result r = record(dir, args);
-        EXPECT_EQ(r.status, 2) << args;
-        EXPECT_EQ(r.out, "") << args;
-        EXPECT_EQ(r.err.rfind("usage: taviro-record", 0), 0u) << args;
-    }
+    return n;
 }
 
 std::vector<BYTE> rgb(const Screen& pixels, const std::vector<BYTE>& dac) {
@@ -581,69 +561,375 @@ std::vector<BYTE> rgb(const Screen& pixels, const std::vector<BYTE>& dac) {
     return out;
 }
 
-std::vector<BYTE> read_png(const fs::path& path) {
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    std::vector<BYTE> out;
-    if (!png_image_begin_read_from_file(&image, path.c_str()))
-        return out;
-    image.format = PNG_FORMAT_RGB;
-    out.resize(PNG_IMAGE_SIZE(image));
-    if (image.width != 320 || image.height != 200 ||
-        !png_image_finish_read(&image, nullptr, out.data(), 0, nullptr))
-        out.clear();
-    return out;
+// A GIF's frames as RGB, each with its start and delay in hundredths.
+struct GifFrame {
+    std::vector<BYTE> rgb;
+    int start_cs, delay_cs;
+};
+
+std::vector<GifFrame> read_gif(const fs::path& path) {
+    std::vector<GifFrame> frames;
+    int error = 0;
+    GifFileType* gif = DGifOpenFileName(path.c_str(), &error);
+    if (!gif)
+        return frames;
+    if (DGifSlurp(gif) == GIF_OK) {
+        int start = 0;
+        for (int i = 0; i < gif->ImageCount; ++i) {
+            const SavedImage& image = gif->SavedImages[i];
+            const ColorMapObject* map = image.ImageDesc.ColorMap;
+            GraphicsControlBlock gcb{};
+            if (!map || image.ImageDesc.Width != 320 || image.ImageDesc.Height != 200 ||
+                DGifSavedExtensionToGCB(gif, i, &gcb) != GIF_OK)
+                break;
+            GifFrame f{std::vector<BYTE>(64000 * 3), start, gcb.DelayTime};
+            for (int p = 0; p < 64000; ++p) {
+                const GifColorType& c = map->Colors[image.RasterBits[p]];
+                f.rgb[p * 3] = c.Red, f.rgb[p * 3 + 1] = c.Green, f.rgb[p * 3 + 2] = c.Blue;
+            }
+            start += gcb.DelayTime;
+            frames.push_back(std::move(f));
+        }
+    }
+    DGifCloseFile(gif, &error);
+    return frames;
 }
 
-TEST_F(Intro, RecorderWritesEachWaitAndEveryFrameOnTime) {
-    Result r = record(dir, "--out pages --gif run.gif --hold 3");
+// What the display showed at time t: the frame delivered last by then, the first frame for
+// the time before it.
+const Shown& shown_at(const Played& run, std::int64_t t) {
+    auto after = std::upper_bound(
+        run.frames.begin(), run.frames.end(), t,
+        [](std::int64_t ns, const Shown& f) { return ns < pc::frame_boundary(f.number); });
+    return after == run.frames.begin() ? run.frames.front() : *(after - 1);
+}
+
+TEST_F(Intro, RecorderWritesEachWaitAsAPalettePng) {
+    Result r = record(dir, "--out pages --hold 3");
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, "");
     ASSERT_EQ(pages_in(dir / "pages"), 11);
-    char name[32];
     for (int i = 0; i < 11; ++i) {
-        std::snprintf(name, sizeof name, "wait-%02d.png", i + 1);
-        EXPECT_TRUE(read_png(dir / "pages" / name) ==
-                    rgb(played->waits[i].pixels, played->waits[i].dac))
-            << name;
+        fs::path page = dir / "pages" / page_name(i + 1);
+        png_image image{};
+        image.version = PNG_IMAGE_VERSION;
+        ASSERT_TRUE(png_image_begin_read_from_file(&image, page.c_str())) << page;
+        EXPECT_TRUE(image.format & PNG_FORMAT_FLAG_COLORMAP) << page;
+        EXPECT_EQ(image.colormap_entries, 256u) << page;
+        image.format = PNG_FORMAT_RGB;
+        std::vector<BYTE> got(PNG_IMAGE_SIZE(image));
+        ASSERT_TRUE(png_image_finish_read(&image, nullptr, got.data(), 0, nullptr)) << page;
+        EXPECT_TRUE(got == rgb(played->waits[i].pixels, played->waits[i].dac)) << page;
     }
+    fs::remove_all(dir / "pages");
+}
 
-    int error = 0;
-    GifFileType* gif = DGifOpenFileName((dir / "run.gif").c_str(), &error);
-    ASSERT_NE(gif, nullptr);
-    ASSERT_EQ(DGifSlurp(gif), GIF_OK);
-    // What the run showed, with each frame's start, a look that repeats counted once.
-    std::vector<std::pair<std::vector<BYTE>, std::int64_t>> looks;
-    for (const Shown& f : played->frames) {
-        std::vector<BYTE> look = rgb(played->screens[f.screen], f.dac);
-        if (looks.empty() || looks.back().first != look)
-            looks.emplace_back(std::move(look), pc::frame_boundary(f.number));
-    }
-    ASSERT_EQ(gif->ImageCount, static_cast<int>(looks.size()));
-    std::int64_t gif_ns = 0;
-    for (int i = 0; i < gif->ImageCount; ++i) {
-        const SavedImage& image = gif->SavedImages[i];
-        std::vector<BYTE> look(64000 * 3);
-        const ColorMapObject* map = image.ImageDesc.ColorMap;
-        ASSERT_NE(map, nullptr);
-        for (int p = 0; p < 64000; ++p) {
-            const GifColorType& c = map->Colors[image.RasterBits[p]];
-            look[p * 3] = c.Red, look[p * 3 + 1] = c.Green, look[p * 3 + 2] = c.Blue;
-        }
-        ASSERT_TRUE(look == looks[i].first) << "frame " << i;
-        // Each frame begins within 10 ms of its time in the run.
+TEST_F(Intro, RecorderGifPlaysAtTheRunsSpeedAndShowsWhatTheDisplayShowed) {
+    Result r = record(dir, "--out pages --gif run.gif --hold 3");
+    EXPECT_EQ(r.status, 0);
+    std::vector<GifFrame> gif = read_gif(dir / "run.gif");
+    ASSERT_FALSE(gif.empty());
+    for (std::size_t i = 0; i < gif.size(); ++i) {
+        // Viewers play anything shorter as a tenth of a second.
+        EXPECT_GE(gif[i].delay_cs, 2) << "frame " << i;
         if (i > 0) {
-            EXPECT_LE(std::abs(gif_ns - looks[i].second), 10'000'000) << "frame " << i;
+            EXPECT_FALSE(gif[i].rgb == gif[i - 1].rgb) << "frame " << i << " repeats";
         }
-        GraphicsControlBlock gcb;
-        ASSERT_EQ(DGifSavedExtensionToGCB(gif, i, &gcb), GIF_OK);
-        EXPECT_GE(gcb.DelayTime, 1);
-        gif_ns += gcb.DelayTime * 10'000'000LL;
     }
-    EXPECT_LE(std::abs(gif_ns - played->end_ns), 10'000'000);
-    DGifCloseFile(gif, &error);
+    std::int64_t gif_ns = (gif.back().start_cs + gif.back().delay_cs) * 10'000'000LL;
+    EXPECT_LE(std::abs(gif_ns - played->end_ns), played->end_ns / 100) << gif_ns;
+    // Every 2 hundredths, as often as a GIF frame may begin, it shows the display's look.
+    std::size_t at = 0;
+    for (std::int64_t cs = 0; cs * 10'000'000 < played->end_ns; cs += 2) {
+        while (at + 1 < gif.size() && gif[at + 1].start_cs <= cs)
+            ++at;
+        const Shown& f = shown_at(*played, cs * 10'000'000);
+        ASSERT_TRUE(gif[at].rgb == rgb(played->screens[f.screen], f.dac))
+            << "at " << cs << " hundredths: GIF frame " << at << ", display frame " << f.number;
+    }
     fs::remove_all(dir / "pages");
     fs::remove(dir / "run.gif");
+}
+
+double seconds_by_ffprobe(const fs::path& path) {
+    std::string command =
+        "ffprobe -v error -show_entries format=duration -of csv=p=0 '" + path.string() + "'";
+    FILE* pipe = popen(command.c_str(), "r");
+    double seconds = -1;
+    if (pipe) {
+        if (std::fscanf(pipe, "%lf", &seconds) != 1)
+            seconds = -1;
+        pclose(pipe);
+    }
+    return seconds;
+}
+
+using Video = std::vector<std::uint32_t>; // 960 x 720, 0x00RRGGBB
+
+// The frames a video shows at the given times (ascending, in seconds), decoded by FFmpeg.
+std::vector<Video> video_frames_at(const fs::path& path, const std::vector<double>& times) {
+    std::vector<Video> shown;
+    AVFormatContext* format = nullptr;
+    if (avformat_open_input(&format, path.c_str(), nullptr, nullptr) < 0)
+        return shown;
+    const AVCodec* decoder = nullptr;
+    int index = av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, &decoder, 0);
+    AVCodecContext* codec = index >= 0 ? avcodec_alloc_context3(decoder) : nullptr;
+    if (codec && avcodec_parameters_to_context(codec, format->streams[index]->codecpar) >= 0 &&
+        avcodec_open2(codec, decoder, nullptr) >= 0) {
+        const AVRational base = format->streams[index]->time_base;
+        AVPacket* packet = av_packet_alloc();
+        AVFrame* frame = av_frame_alloc();
+        SwsContext* convert = nullptr;
+        Video last(960 * 720);
+        bool any = false;
+        auto take = [&](AVFrame* f) {
+            double t = static_cast<double>(f->best_effort_timestamp) * av_q2d(base);
+            while (shown.size() < times.size() && any && t > times[shown.size()])
+                shown.push_back(last);
+            convert = sws_getCachedContext(convert, f->width, f->height,
+                                           static_cast<AVPixelFormat>(f->format), 960, 720,
+                                           AV_PIX_FMT_BGR0, SWS_POINT, nullptr, nullptr, nullptr);
+            auto* to = reinterpret_cast<std::uint8_t*>(last.data());
+            int pitch = 960 * 4;
+            sws_scale(convert, f->data, f->linesize, 0, f->height, &to, &pitch);
+            any = true;
+        };
+        while (av_read_frame(format, packet) >= 0) {
+            if (packet->stream_index == index && avcodec_send_packet(codec, packet) >= 0)
+                while (avcodec_receive_frame(codec, frame) >= 0)
+                    take(frame);
+            av_packet_unref(packet);
+        }
+        avcodec_send_packet(codec, nullptr);
+        while (avcodec_receive_frame(codec, frame) >= 0)
+            take(frame);
+        while (any && shown.size() < times.size())
+            shown.push_back(last);
+        sws_freeContext(convert);
+        av_frame_free(&frame);
+        av_packet_free(&packet);
+    }
+    avcodec_free_context(&codec);
+    avformat_close_input(&format);
+    return shown;
+}
+
+// The page in the window's sharp look at the video's size.
+Video sharp(const Wait& wait) {
+    std::vector<BYTE> colours = rgb(wait.pixels, wait.dac);
+    std::vector<std::uint32_t> screen(64000);
+    for (int p = 0; p < 64000; ++p)
+        screen[p] = colours[p * 3] << 16 | colours[p * 3 + 1] << 8 | colours[p * 3 + 2];
+    Video out(960 * 720);
+    pc::scale_picture(screen.data(), 320, pc::scale_axis(320, 960), pc::scale_axis(200, 720),
+                      out.data(), 960);
+    return out;
+}
+
+double psnr(const Video& a, const Video& b) {
+    double squares = 0;
+    for (std::size_t p = 0; p < a.size(); ++p)
+        for (int shift : {0, 8, 16}) {
+            double d =
+                static_cast<int>(a[p] >> shift & 0xFF) - static_cast<int>(b[p] >> shift & 0xFF);
+            squares += d * d;
+        }
+    double mean = squares / (a.size() * 3.0);
+    return mean == 0 ? INFINITY : 10 * std::log10(255.0 * 255.0 / mean);
+}
+
+struct VideoCase {
+    const char* file;
+    // In dB; infinity: every pixel exact. The test pictures' patterns change colour at every
+    // pixel, the hardest case for video's halved colour resolution.
+    double least_psnr;
+};
+
+void PrintTo(const VideoCase& c, std::ostream* out) {
+    *out << c.file;
+}
+
+class RecorderVideo : public Intro, public ::testing::WithParamInterface<VideoCase> {};
+
+TEST_P(RecorderVideo, LastsAsTheRunAndShowsEachPageAtItsWait) {
+    const VideoCase& c = GetParam();
+    Result r = record(dir, std::string("--out pages --hold 3 --video ") + c.file);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NEAR(seconds_by_ffprobe(dir / c.file), played->end_ns / 1e9, 0.02);
+    // Two display frames into each wait, well before its key.
+    std::vector<double> times;
+    for (const Wait& w : played->waits)
+        times.push_back(pc::frame_boundary(w.frame + 2) / 1e9);
+    std::vector<Video> frames = video_frames_at(dir / c.file, times);
+    ASSERT_EQ(frames.size(), played->waits.size());
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+        Video page = sharp(played->waits[i]);
+        if (std::isinf(c.least_psnr)) {
+            EXPECT_TRUE(frames[i] == page) << "wait " << i + 1;
+            continue;
+        }
+        double quality = psnr(frames[i], page);
+        EXPECT_GE(quality, c.least_psnr) << "wait " << i + 1;
+        // Nearer its own page than the one before: the frame of this wait, not a neighbour's.
+        if (i > 0) {
+            EXPECT_GT(quality, psnr(frames[i], sharp(played->waits[i - 1])) + 1)
+                << "wait " << i + 1;
+        }
+    }
+    fs::remove_all(dir / "pages");
+    fs::remove(dir / c.file);
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, RecorderVideo,
+                         ::testing::Values(VideoCase{"run.mkv", INFINITY}, VideoCase{"run.mp4", 24},
+                                           VideoCase{"run.webm", 24}),
+                         [](const auto& info) {
+                             return std::string(fs::path(info.param.file).extension()).substr(1);
+                         });
+
+TEST_F(Intro, RecorderStopsWhereAMissingFileEndsTheIntroWithTheRecordingsOfWhatWasShown) {
+    const std::string no_font = "FNT file not found or disk error!\n";
+    const struct {
+        const char* missing;
+        int waits;
+        std::string out;
+        bool video; // a video besides the GIF (the longer runs only with the GIF, for time)
+    } cases[] = {
+        {"exd0.dat", 0, "", true},         {"d1a.ani", 1, "", true},
+        {"d2c.ani", 3, "", false},         {"wm.map", 7, "", false},
+        {"title.g", 9, "", false},         {"exd3.dat", 10, "", false},
+        {"hangulg.fnt", 2, no_font, true}, {"ascii0.fnt", 2, no_font, false},
+    };
+    for (const auto& c : cases) {
+        fs::path copy = dir / (std::string("without-") + c.missing);
+        fs::create_directories(copy);
+        for (const auto& f : fs::directory_iterator(dir))
+            if (f.is_regular_file() && f.path().filename() != c.missing)
+                fs::copy_file(f.path(), copy / f.path().filename());
+        Result r = record(copy, std::string("--data . --out pages --hold 0 --gif run.gif") +
+                                    (c.video ? " --video run.mp4" : ""));
+        EXPECT_EQ(r.status, 255) << c.missing;
+        EXPECT_EQ(r.out, c.out) << c.missing;
+        EXPECT_EQ(pages_in(copy / "pages"), c.waits) << c.missing;
+        // Complete files of what was shown; none when nothing was.
+        bool shown = c.waits > 0;
+        EXPECT_EQ(!read_gif(copy / "run.gif").empty(), shown) << c.missing;
+        EXPECT_EQ(fs::exists(copy / "run.gif"), shown) << c.missing;
+        if (c.video) {
+            EXPECT_EQ(seconds_by_ffprobe(copy / "run.mp4") > 0, shown) << c.missing;
+            EXPECT_EQ(fs::exists(copy / "run.mp4"), shown) << c.missing;
+        }
+        fs::remove_all(copy);
+    }
+}
+
+TEST_F(Intro, RecorderRemovesWhatItCouldNotFinish) {
+    const struct {
+        const char* what;
+        std::string args, limits, message;
+        int pages;
+    } cases[] = {
+        {"a page that cannot be written", "--gif run.gif --video run.mp4", "",
+         "pages/wait-03.png: Is a directory", 2},
+        {"a GIF past the file size limit", "--gif run.gif", small_files, "run.gif: ", 11},
+        {"a video past the file size limit", "--video run.mp4", small_files, "run.mp4: ", 11},
+        {"a missing folder for the GIF", "--gif nowhere/run.gif", "",
+         "nowhere/run.gif: No such file", 0},
+    };
+    for (const auto& c : cases) {
+        fs::create_directories(dir / "pages");
+        if (c.pages == 2)
+            fs::create_directories(dir / "pages" / page_name(3));
+        Result r = record(dir, "--out pages --hold 3 " + c.args, c.limits);
+        EXPECT_EQ(r.status, 1) << c.what;
+        EXPECT_NE(r.err.find("taviro-record: cannot write "), std::string::npos)
+            << c.what << ": " << r.err;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << c.what << ": " << r.err;
+        EXPECT_FALSE(fs::exists(dir / "run.gif")) << c.what;
+        EXPECT_FALSE(fs::exists(dir / "run.mp4")) << c.what;
+        EXPECT_LE(pages_in(dir / "pages"), c.pages) << c.what;
+        fs::remove_all(dir / "pages");
+    }
+}
+
+TEST_F(Intro, RecorderNamesTheArgumentItRefuses) {
+    const struct {
+        const char* args;
+        const char* message;
+    } cases[] = {
+        {"--bogus", "unknown option: --bogus"},
+        {"extra", "unknown option: extra"},
+        {"--hold", "--hold needs a value"},
+        {"--out pages --gif", "--gif needs a value"},
+        {"--hold 1x", "--hold: 1x is not a number of frames"},
+        {"--hold -1", "--hold: -1 is not a number of frames"},
+        {"--hold ''", "--hold:  is not a number of frames"},
+        {"--hold 99999999999999999999", "--hold: 99999999999999999999 is not a number"},
+        {"--out ''", "--out: the folder name is empty"},
+        {"--out exd0.dat", "--out: exd0.dat is not a folder"},
+        {"--gif ''", "--gif: the file name is empty"},
+        {"--gif .", "--gif: . is a folder"},
+        {"--gif new/", "--gif: new/ is a folder"},
+        {"--video ''", "--video: the file name is empty"},
+        {"--video run.avi", "--video: run.avi is not a .mp4, .webm or .mkv file"},
+        {"--video run", "--video: run is not a .mp4, .webm or .mkv file"},
+        {"--data ''", "--data:  is not a folder"},
+        {"--data nowhere", "--data: nowhere is not a folder"},
+    };
+    for (const auto& c : cases) {
+        Result r = record(dir, c.args);
+        EXPECT_EQ(r.status, 2) << c.args;
+        EXPECT_EQ(r.out, "") << c.args;
+        EXPECT_EQ(r.err.rfind(std::string("taviro-record: ") + c.message, 0), 0u)
+            << c.args << ": " << r.err;
+        EXPECT_NE(r.err.find("\nusage: taviro-record"), std::string::npos) << c.args;
+        EXPECT_FALSE(fs::exists(dir / "capture")) << c.args;
+    }
+    Result version = record(dir, "--version");
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out, "taviro-record " TAVIRO_VERSION "\n");
+    Result help = record(dir, "--help");
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.out.rfind("usage: taviro-record", 0), 0u);
+}
+
+// Output paths belong to the folder the recorder was started in, whichever data it plays.
+TEST_F(Intro, RecorderFindsItsDataAndWritesWhereItWasStarted) {
+    const struct {
+        const char* what;
+        std::string args;
+    } cases[] = {
+        {"the build's own data", "--hold 0 --gif run.gif"},
+        {"a data folder named", "--hold 0 --gif run.gif --data '" + dir.string() + "'"},
+    };
+    for (const auto& c : cases) {
+        fs::path empty = dir / "empty";
+        fs::create_directories(empty);
+        Result r = record(empty, c.args);
+        EXPECT_EQ(r.status, 0) << c.what << ": " << r.err;
+        EXPECT_EQ(pages_in(empty / "capture"), 11) << c.what;
+        EXPECT_FALSE(read_gif(empty / "run.gif").empty()) << c.what;
+        fs::remove_all(empty);
+    }
+    EXPECT_FALSE(fs::exists(dir / "capture"));
+    EXPECT_FALSE(fs::exists(dir / "run.gif"));
+}
+
+// The intro's own data at the default hold: the video a user would make of it.
+TEST(Recorder, FullRunAsASmallMp4ThatPlaysForTheRunsTime) {
+    fs::path dir = fs::path(::testing::TempDir()) / ("full-run-" + std::to_string(getpid()));
+    fs::create_directories(dir);
+    Result r = record(dir, "--video run.mp4");
+    EXPECT_EQ(r.status, 0) << r.err;
+    double seconds = 0;
+    std::size_t at = r.err.find(" key waits, ");
+    ASSERT_NE(at, std::string::npos) << r.err;
+    seconds = std::stod(r.err.substr(at + 12));
+    EXPECT_NEAR(seconds, 27.47, 0.005);
+    EXPECT_NEAR(seconds_by_ffprobe(dir / "run.mp4"), seconds, 0.1);
+    EXPECT_LT(fs::file_size(dir / "run.mp4"), 2'000'000u);
+    fs::remove_all(dir);
 }
 
 } // namespace

@@ -1,0 +1,104 @@
+#include "screenshot.h"
+
+#include "vga.h"
+
+#include <png.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+
+namespace pc {
+namespace {
+
+struct Failure {
+    char message[256] = "";
+};
+
+void on_png_error(png_structp png, png_const_charp message) {
+    auto* failure = static_cast<Failure*>(png_get_error_ptr(png));
+    std::snprintf(failure->message, sizeof failure->message, "%s", message);
+    png_longjmp(png, 1);
+}
+
+void on_png_warning(png_structp, png_const_charp) {}
+
+// Kept free of C++ objects with destructors: libpng leaves it by longjmp on an error.
+bool encode(FILE* file, const BYTE* pixels, const BYTE* dac, Failure* failure) {
+    png_structp png =
+        png_create_write_struct(PNG_LIBPNG_VER_STRING, failure, on_png_error, on_png_warning);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    if (!info) {
+        png_destroy_write_struct(&png, nullptr);
+        std::snprintf(failure->message, sizeof failure->message, "out of memory");
+        return false;
+    }
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        // A failed write says more than libpng's own "Write Error".
+        if (std::ferror(file))
+            std::snprintf(failure->message, sizeof failure->message, "%s", std::strerror(errno));
+        return false;
+    }
+    png_color palette[256];
+    for (int i = 0; i < 256; ++i)
+        palette[i] = {dac_to_8bit(dac[i * 3]), dac_to_8bit(dac[i * 3 + 1]),
+                      dac_to_8bit(dac[i * 3 + 2])};
+    png_init_io(png, file);
+    png_set_IHDR(png, info, screen_width, screen_height, 8, PNG_COLOR_TYPE_PALETTE,
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_PLTE(png, info, palette, 256);
+    // Row filters seldom help indices, whose neighbouring values say nothing of each other.
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
+    png_write_info(png, info);
+    for (int y = 0; y < screen_height; ++y)
+        png_write_row(png, pixels + y * screen_width);
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return true;
+}
+
+} // namespace
+
+bool write_screen_png(const std::string& path, const BYTE* pixels, const BYTE* dac,
+                      std::string* error) {
+    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    if (fd < 0) {
+        *error = "cannot write " + path + ": " + std::strerror(errno);
+        return false;
+    }
+    // Only a file of our own is removed after a failure, never a device such as /dev/full.
+    struct stat status {};
+    bool regular = fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
+    FILE* file = fdopen(fd, "wb");
+    if (!file) {
+        *error = "cannot write " + path + ": " + std::strerror(errno);
+        close(fd);
+        if (regular)
+            unlink(path.c_str());
+        return false;
+    }
+    Failure failure;
+    bool written = encode(file, pixels, dac, &failure);
+    if (written && std::fflush(file) != 0) {
+        std::snprintf(failure.message, sizeof failure.message, "%s", std::strerror(errno));
+        written = false;
+    }
+    if (std::fclose(file) != 0 && written) {
+        std::snprintf(failure.message, sizeof failure.message, "%s", std::strerror(errno));
+        written = false;
+    }
+    if (!written) {
+        *error = "cannot write " + path + ": " + failure.message;
+        if (regular)
+            unlink(path.c_str());
+    }
+    return written;
+}
+
+} // namespace pc

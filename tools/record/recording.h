@@ -1,0 +1,40 @@
+// A recording of the whole run, fed every frame the display shows. A write that fails throws
+// std::runtime_error naming the file; the recorder then abandons every recording.
+#pragma once
+
+#include "headless.h"
+
+#include <cstdint>
+#include <string>
+
+namespace record {
+
+class Recording {
+  public:
+    explicit Recording(const std::string& path) : path_(path) {}
+    virtual ~Recording() = default;
+    virtual void frame(const pc::headless::Frame& f) = 0;
+    // Completes the file, the last look lasting until end_ns on the display's clock. A run in
+    // which nothing was shown leaves no file.
+    virtual void finish(std::int64_t end_ns) = 0;
+    // Closes and removes the unfinished file.
+    virtual void abandon() = 0;
+    // What was written, for the recorder's report: "709 frames, 27.47 s".
+    std::string summary() const;
+
+  protected:
+    [[noreturn]] void fail(const std::string& reason) const;
+    // Once the file is open: only a file of our own may be removed, never a device such as
+    // /dev/full.
+    void made_file();
+    void kept_file() { made_file_ = false; }
+    void remove_file();
+
+    const std::string path_;
+    long frames_ = 0;
+    double seconds_ = 0; // written so far
+  private:
+    bool made_file_ = false;
+};
+
+} // namespace record

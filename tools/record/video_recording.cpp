@@ -1,0 +1,231 @@
+#include "video_recording.h"
+
+#include "clock.h"
+#include "scaler.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/opt.h>
+#include <libswscale/swscale.h>
+}
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+
+namespace record {
+namespace {
+
+struct Format {
+    const char* extension;
+    const char* muxer;
+    const char* encoder;
+    AVPixelFormat pixels;
+    // Encoder options, name and value.
+    std::initializer_list<std::pair<const char*, const char*>> options;
+};
+
+// Chosen on a full run: slower presets cost more and made no smaller a video whose fades
+// change every pixel of many frames.
+const Format formats[] = {
+    {".mp4", "mp4", "libx264", AV_PIX_FMT_YUV420P, {{"preset", "veryfast"}, {"crf", "23"}}},
+    {".webm",
+     "webm",
+     "libvpx-vp9",
+     AV_PIX_FMT_YUV420P,
+     {{"crf", "32"}, {"b", "0"}, {"deadline", "realtime"}, {"cpu-used", "8"}}},
+    // FFV1 keeps every pixel: a frame of it is the screen as the window shows it.
+    {".mkv", "matroska", "ffv1", AV_PIX_FMT_BGR0, {{"level", "3"}, {"slicecrc", "0"}}},
+};
+
+const Format* format_of(const std::string& path) {
+    std::string extension = std::filesystem::path(path).extension();
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](unsigned char c) { return std::tolower(c); });
+    for (const Format& f : formats)
+        if (extension == f.extension)
+            return &f;
+    return nullptr;
+}
+
+std::string av_error(int code) {
+    char text[AV_ERROR_MAX_STRING_SIZE];
+    av_strerror(code, text, sizeof text);
+    return text;
+}
+
+// Timestamps count display frames, so that each frame lasts exactly as long as on the display.
+constexpr AVRational display_frames{1000, 70086};
+static_assert(70086 / 1000.0 == pc::refresh_hz);
+
+std::int64_t in_frames(std::int64_t ns) {
+    return av_rescale_q(ns, {1, 1'000'000'000}, display_frames);
+}
+
+// The window's sharp look at the video's size: the one place that knows the scaler.
+void scale_sharp(const std::uint32_t* screen, std::uint32_t* video) {
+    static const pc::ScaleAxis cols = pc::scale_axis(pc::screen_width, VideoRecording::width);
+    static const pc::ScaleAxis rows = pc::scale_axis(pc::screen_height, VideoRecording::height);
+    pc::scale_picture(screen, pc::screen_width, cols, rows, video, VideoRecording::width);
+}
+
+} // namespace
+
+bool video_format_known(const std::string& path) {
+    return format_of(path) != nullptr;
+}
+
+VideoRecording::VideoRecording(const std::string& path)
+    : Recording(std::filesystem::absolute(path)), scaled_(width * height) {
+    try {
+        open();
+    } catch (...) {
+        abandon();
+        throw;
+    }
+}
+
+void VideoRecording::open() {
+    // The recorder's standard error is for its own messages and FFmpeg's errors.
+    av_log_set_level(AV_LOG_ERROR);
+    const Format* f = format_of(path_);
+    if (!f)
+        fail("not a .mp4, .webm or .mkv file");
+    const AVCodec* encoder = avcodec_find_encoder_by_name(f->encoder);
+    if (!encoder)
+        fail(std::string("this FFmpeg has no ") + f->encoder + " encoder");
+    check(avformat_alloc_output_context2(&format_, nullptr, f->muxer, nullptr));
+    codec_ = avcodec_alloc_context3(encoder);
+    stream_ = avformat_new_stream(format_, nullptr);
+    packet_ = av_packet_alloc();
+    if (!codec_ || !stream_ || !packet_)
+        fail("out of memory");
+    codec_->width = width;
+    codec_->height = height;
+    codec_->pix_fmt = f->pixels;
+    codec_->time_base = display_frames;
+    codec_->framerate = av_inv_q(display_frames);
+    codec_->sample_aspect_ratio = {1, 1};
+    // One thread costs the least CPU in all; more only finish sooner.
+    codec_->thread_count = 1;
+    if (f->pixels == AV_PIX_FMT_YUV420P) {
+        codec_->colorspace = AVCOL_SPC_SMPTE170M;
+        codec_->color_primaries = AVCOL_PRI_SMPTE170M;
+        codec_->color_trc = AVCOL_TRC_SMPTE170M;
+        codec_->color_range = AVCOL_RANGE_MPEG;
+    }
+    if (format_->oformat->flags & AVFMT_GLOBALHEADER)
+        codec_->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    for (const auto& [name, value] : f->options)
+        check(av_opt_set(codec_, name, value, AV_OPT_SEARCH_CHILDREN));
+    check(avcodec_open2(codec_, encoder, nullptr));
+    check(avcodec_parameters_from_context(stream_->codecpar, codec_));
+    stream_->time_base = display_frames;
+
+    convert_ = sws_getContext(width, height, AV_PIX_FMT_BGR0, width, height, f->pixels,
+                              SWS_BICUBIC | SWS_ACCURATE_RND, nullptr, nullptr, nullptr);
+    if (!convert_)
+        fail("no conversion to the video's pixels");
+
+    // Named as a file, so that no name can pick another of FFmpeg's protocols.
+    check(avio_open(&format_->pb, ("file:" + path_).c_str(), AVIO_FLAG_WRITE));
+    made_file();
+    check(avformat_write_header(format_, nullptr));
+}
+
+VideoRecording::~VideoRecording() {
+    abandon();
+}
+
+void VideoRecording::frame(const pc::headless::Frame& f) {
+    if (!look_->take(f.pixels, f.dac))
+        return;
+    // The first look stands for the time since the clock started.
+    std::int64_t at = pending_ ? f.number : 0;
+    if (pending_)
+        send_pending(at);
+    scale_sharp(look_->rgb(), scaled_.data());
+    pending_ = av_frame_alloc();
+    if (!pending_)
+        fail("out of memory");
+    pending_->format = codec_->pix_fmt;
+    pending_->width = width;
+    pending_->height = height;
+    check(av_frame_get_buffer(pending_, 0));
+    const auto* source = reinterpret_cast<const std::uint8_t*>(scaled_.data());
+    const int source_pitch = width * 4;
+    sws_scale(convert_, &source, &source_pitch, 0, height, pending_->data, pending_->linesize);
+    pending_->pts = at;
+}
+
+void VideoRecording::send_pending(std::int64_t until) {
+    durations_[pending_->pts] = until - pending_->pts;
+    int sent = avcodec_send_frame(codec_, pending_);
+    av_frame_free(&pending_);
+    check(sent);
+    seconds_ = static_cast<double>(until) * av_q2d(display_frames);
+    ++frames_;
+    drain();
+}
+
+// Writes every packet the encoder has ready, each lasting as long as its frame was shown.
+void VideoRecording::drain() {
+    for (;;) {
+        int result = avcodec_receive_packet(codec_, packet_);
+        if (result == AVERROR(EAGAIN) || result == AVERROR_EOF)
+            return;
+        check(result);
+        auto duration = durations_.find(packet_->pts);
+        if (duration != durations_.end()) {
+            packet_->duration = duration->second;
+            durations_.erase(duration);
+        }
+        av_packet_rescale_ts(packet_, codec_->time_base, stream_->time_base);
+        packet_->stream_index = stream_->index;
+        check(av_interleaved_write_frame(format_, packet_));
+    }
+}
+
+void VideoRecording::finish(std::int64_t end_ns) {
+    if (!format_)
+        return;
+    if (!pending_) {
+        abandon();
+        return;
+    }
+    send_pending(std::max(in_frames(end_ns), pending_->pts + 1));
+    check(avcodec_send_frame(codec_, nullptr));
+    drain();
+    check(av_write_trailer(format_));
+    int closed = avio_closep(&format_->pb);
+    if (closed < 0)
+        check(closed);
+    close();
+    kept_file();
+}
+
+void VideoRecording::abandon() {
+    close();
+    remove_file();
+}
+
+// Frees everything; a file still open is closed as it stands.
+void VideoRecording::close() {
+    if (format_ && format_->pb)
+        avio_closep(&format_->pb);
+    av_frame_free(&pending_);
+    av_packet_free(&packet_);
+    sws_freeContext(convert_);
+    convert_ = nullptr;
+    avcodec_free_context(&codec_);
+    avformat_free_context(format_);
+    format_ = nullptr;
+}
+
+void VideoRecording::check(int result) const {
+    if (result < 0)
+        fail(av_error(result));
+}
+
+} // namespace record

@@ -1,0 +1,53 @@
+// The run as a video at 960 x 720 with the window's sharp look, through FFmpeg's libraries.
+// Each frame is kept for as long as the display showed it, so the video lasts as the run did.
+#pragma once
+
+#include "look.h"
+#include "recording.h"
+
+#include <map>
+#include <memory>
+#include <vector>
+
+struct AVCodecContext;
+struct AVFormatContext;
+struct AVFrame;
+struct AVPacket;
+struct AVStream;
+struct SwsContext;
+
+namespace record {
+
+// The container follows the file's extension: ".mp4" H.264, ".webm" VP9, ".mkv" lossless RGB.
+// False for any other name.
+bool video_format_known(const std::string& path);
+
+class VideoRecording : public Recording {
+  public:
+    static constexpr int width = 960, height = 720;
+
+    explicit VideoRecording(const std::string& path);
+    ~VideoRecording() override;
+    void frame(const pc::headless::Frame& f) override;
+    void finish(std::int64_t end_ns) override;
+    void abandon() override;
+
+  private:
+    void open();
+    void send_pending(std::int64_t until);
+    void drain();
+    void close();
+    void check(int result) const;
+
+    AVFormatContext* format_ = nullptr;
+    AVCodecContext* codec_ = nullptr;
+    AVStream* stream_ = nullptr;
+    SwsContext* convert_ = nullptr;
+    AVFrame* pending_ = nullptr; // the look shown now, sent once it is known how long it lasts
+    AVPacket* packet_ = nullptr;
+    std::unique_ptr<Look> look_ = std::make_unique<Look>();
+    std::vector<std::uint32_t> scaled_;
+    std::map<std::int64_t, std::int64_t> durations_; // by timestamp, of the frames sent
+};
+
+} // namespace record
