@@ -2,18 +2,21 @@
 # Sets up a Debian 12 machine, builds, and then plays the intro in a window (./build.sh play)
 # or runs every test (./build.sh test): the plain build, the build with AddressSanitizer and
 # UndefinedBehaviorSanitizer, and a short run of each fuzz target.
+# ./build.sh package makes the Debian package build/taviro_VERSION_amd64.deb.
 set -euo pipefail
 cd "$(dirname "$0")"
 
 what=${1:-}
-if [[ $what != play && $what != test ]]; then
-    echo "usage: $0 play|test" >&2
+if [[ $what != play && $what != test && $what != package ]]; then
+    echo "usage: $0 play|test|package" >&2
     exit 2
 fi
 
 packages=(cmake make g++ clang libclang-rt-dev pkg-config libsdl2-dev libgtest-dev libgmock-dev
           libpng-dev libgif-dev unifont libbenchmark-dev libsdl2-image-dev
           libavformat-dev libavcodec-dev libswscale-dev ffmpeg)
+# The Debian package and the checks of what it holds.
+packages+=(dpkg-dev file groff-base desktop-file-utils)
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}\n' "$p" 2>/dev/null | grep -q '^install ok installed$' || missing+=("$p")
@@ -44,6 +47,12 @@ build() { # build DIR [cmake options]
 if [[ $what == play ]]; then
     build build
     cd build/data && exec ../taviro
+fi
+
+if [[ $what == package ]]; then
+    build build
+    cd build && cpack -G DEB
+    exit
 fi
 
 build build
