@@ -39,7 +39,7 @@ struct Memory {
     // A new segment, every byte set to fill.
     BYTE* add(std::uint16_t number, std::uint32_t requested, BYTE fill) {
         Segment& s = segments[number];
-        s.bytes = std::make_unique_for_overwrite<BYTE[]>(segment_size);
+        s.bytes.reset(new BYTE[segment_size]); // not zeroed: filled below
         std::memset(s.bytes.get(), fill, segment_size);
         s.requested = requested;
         by_base[s.bytes.get()] = number;
