@@ -139,10 +139,17 @@ class Page:
             self.call("Input.dispatchKeyEvent", type=kind, key=name, code=code,
                       text=text if kind == "keyDown" and text else "")
 
-    def click(self):
+    def click(self, count=1):
         for kind in ("mousePressed", "mouseReleased"):
             self.call("Input.dispatchMouseEvent", type=kind, x=480, y=360, button="left",
-                      clickCount=1)
+                      clickCount=count)
+
+    def alt_enter(self):
+        for kind in ("keyDown", "keyUp"):
+            self.call("Input.dispatchKeyEvent", type=kind, key="Enter", code="Enter", modifiers=1)
+
+    def full_screen(self):
+        return self.eval("document.fullscreenElement !== null")
 
 
 def serve(processes, directory):
@@ -186,6 +193,18 @@ def whole_run(page, url, pages):
         check(page.frame() == expected, f"the screen at key wait {n} is the recorder's page")
         if n == 2:
             page.click()
+        elif n == 4:
+            page.alt_enter()
+            time.sleep(0.5)
+            check(page.full_screen() and page.state() == [4, None],
+                  "Alt+Enter goes full screen and ends no wait")
+            page.key("Enter", "Enter", "\r")
+        elif n == 5:
+            # A double click: its first click ends the wait, the double click leaves full screen.
+            page.click(1)
+            page.click(2)
+            time.sleep(0.5)
+            check(not page.full_screen(), "a double click leaves full screen")
         else:
             page.key("Enter", "Enter", "\r")
     page.wait_for("the end", lambda waits, status: status is not None)
