@@ -1,9 +1,10 @@
 #!/usr/bin/python3
 """The web page in headless Chromium, driven over the DevTools protocol.
 
-Checks that the screen at each key wait is the native recorder's page, that keys typed ahead
-end later waits, that a click counts as a key, and that a data file missing on the server ends
-the intro with status 255 and its message on the page. Every process started here runs in a
+Checks that the screen at each key wait is the native recorder's page, that a click counts as
+a key, that Alt+Enter and a double click toggle full screen, that keys typed ahead end later
+waits, and that a data file missing on the server ends the intro with status 255 and its
+message on the page. Every process started here runs in a
 process group of its own, under a time limit, and is ended at the end.
 
 usage: browser_test.py SITE RECORDER [--measure]
