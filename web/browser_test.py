@@ -302,7 +302,7 @@ def measure(page, url):
     start, end = screens[0][0], screens[black][0]
     paints = page.eval(f"paints.filter(t => t >= {start} && t <= {end + 20}).length")
     print(f"first frame painted {first_frame:.0f} ms after the page was opened")
-    print(f"CPU of the browser's processes during 10 s of a key wait: {cpu:.2f} s "
+    print(f"CPU of the browser's processes over 10 s: {cpu * 1000:.1f} ms during a key wait "
           f"({cpu * 10:.3f} % of a core)")
     print(f"the banner's fade-out: {black + 1} screens up to the black one, one every "
           f"{(end - start) / black:.2f} ms, {paints} of them painted")
