@@ -71,6 +71,15 @@ class Processes:
             p.wait()
 
 
+def eventually(test, limit=5):
+    deadline = time.monotonic() + limit
+    while not test():
+        if time.monotonic() > deadline:
+            return False
+        time.sleep(0.02)
+    return True
+
+
 def wait_until(what, test, processes, limit=LIMIT):
     deadline = time.monotonic() + limit
     while True:
@@ -103,12 +112,16 @@ class Page:
         self.ws = websocket.create_connection(tab["webSocketDebuggerUrl"], timeout=LIMIT,
                                               suppress_origin=True)
         self.next_id = 0
+        self.requests = []  # every URL the page asked for, once the network is watched
+        self.call("Network.enable")
 
     def call(self, method, **params):
         self.next_id += 1
         self.ws.send(json.dumps({"id": self.next_id, "method": method, "params": params}))
         while True:
             reply = json.loads(self.ws.recv())
+            if reply.get("method") == "Network.requestWillBeSent":
+                self.requests.append(reply["params"]["request"]["url"])
             if reply.get("id") == self.next_id:
                 if "error" in reply:
                     raise RuntimeError(f"{method}: {reply['error']}")
@@ -187,6 +200,7 @@ def check(condition, what):
 
 
 def whole_run(page, url, pages):
+    page.requests.clear()
     page.open(url)
     for n, expected in enumerate(pages, 1):
         page.wait_for(f"key wait {n}", lambda waits, status: waits == n or status is not None)
@@ -196,22 +210,22 @@ def whole_run(page, url, pages):
             page.click()
         elif n == 4:
             page.alt_enter()
-            time.sleep(0.5)
-            check(page.full_screen() and page.state() == [4, None],
+            check(eventually(page.full_screen) and page.state() == [4, None],
                   "Alt+Enter goes full screen and ends no wait")
             page.key("Enter", "Enter", "\r")
         elif n == 5:
             # A double click: its first click ends the wait, the double click leaves full screen.
             page.click(1)
             page.click(2)
-            time.sleep(0.5)
-            check(not page.full_screen(), "a double click leaves full screen")
+            check(eventually(lambda: not page.full_screen()), "a double click leaves full screen")
         else:
             page.key("Enter", "Enter", "\r")
     page.wait_for("the end", lambda waits, status: status is not None)
     check(page.state() == [len(pages), 0], f"the intro ends after {len(pages)} waits, status 0")
     check(page.eval("getComputedStyle(document.getElementById('again')).display") != "none",
           "the end offers to play again")
+    check(page.requests and all(r.startswith(url) for r in page.requests),
+          "the page asks for nothing but its own files")
 
 
 def typed_ahead(page, url, pages):
