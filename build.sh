@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
-# Sets up a Debian 12 machine, builds, and then plays the intro in a window (./build.sh play)
-# or runs every test (./build.sh test): the plain build, the build with AddressSanitizer and
-# UndefinedBehaviorSanitizer, and a short run of each fuzz target.
-# ./build.sh package makes the Debian package build/taviro_VERSION_amd64.deb.
+# Sets up a Debian 12 machine, builds, and then plays the intro in a window (./build.sh play),
+# serves it as a web page on http://127.0.0.1:8000/ (./build.sh web), makes the Debian package
+# build/taviro_VERSION_amd64.deb (./build.sh package), or runs every test (./build.sh test):
+# the plain build, the build with AddressSanitizer and UndefinedBehaviorSanitizer, a short run
+# of each fuzz target, and the web page in a browser.
 set -euo pipefail
 cd "$(dirname "$0")"
 
 what=${1:-}
-if [[ $what != play && $what != test && $what != package ]]; then
-    echo "usage: $0 play|test|package" >&2
+if [[ $what != play && $what != test && $what != web && $what != package ]]; then
+    echo "usage: $0 play|web|package|test" >&2
     exit 2
 fi
 
@@ -17,6 +18,11 @@ packages=(cmake make g++ clang libclang-rt-dev pkg-config libsdl2-dev libgtest-d
           libavformat-dev libavcodec-dev libswscale-dev ffmpeg)
 # The Debian package and the checks of what it holds.
 packages+=(dpkg-dev file groff-base desktop-file-utils)
+# The web page, and the browser that tests it.
+case $what in
+web) packages+=(emscripten) ;;
+test) packages+=(emscripten chromium-headless-shell python3-websocket python3-pil) ;;
+esac
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}\n' "$p" 2>/dev/null | grep -q '^install ok installed$' || missing+=("$p")
@@ -44,6 +50,13 @@ build() { # build DIR [cmake options]
     cmake --build "$dir" -j "$jobs"
 }
 
+# The page takes its data files from the native build.
+build_web() {
+    emcmake cmake -S . -B build-web -DCMAKE_BUILD_TYPE=Release -DTAVIRO_NATIVE_BUILD="$PWD/build" \
+        >/dev/null
+    cmake --build build-web -j "$jobs"
+}
+
 if [[ $what == play ]]; then
     build build
     cd build/data && exec ../taviro
@@ -55,6 +68,13 @@ if [[ $what == package ]]; then
     exit
 fi
 
+if [[ $what == web ]]; then
+    build build
+    build_web
+    echo "The intro is at http://127.0.0.1:8000/ (Ctrl+C stops the server)"
+    exec /usr/bin/python3 -m http.server --bind 127.0.0.1 --directory build-web/site 8000
+fi
+
 build build
 ctest --test-dir build --output-on-failure -j "$jobs"
 build build-asan -DCMAKE_BUILD_TYPE=Debug -DTAVIRO_SANITIZE=ON
@@ -62,3 +82,5 @@ ctest --test-dir build-asan --output-on-failure -j "$jobs"
 build build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAVIRO_FUZZ=ON \
     -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang
 ctest --test-dir build-fuzz --output-on-failure -j "$jobs"
+build_web
+ctest --test-dir build-web --output-on-failure

@@ -1,7 +1,7 @@
-// Keys as a PC keyboard hands them to getch: printable keys their ASCII code, Enter 13, Esc 27,
-// Backspace 8, Tab 9, Ctrl with a letter 1 to 26, an extended key (arrows, F1 to F12, Home,
-// End, Page Up, Page Down, Insert, Delete) 0 and then its scan code; a modifier alone nothing.
+// The window's keys (SDL keycodes) through the keyboard's table of named keys.
 #pragma once
+
+#include "keys.h"
 
 #include <SDL_keycode.h>
 
@@ -12,6 +12,5 @@ namespace pc {
 // The codes of a key going down. Printable characters are not among them: they arrive as text,
 // already shifted, and take pc_text_codes.
 std::vector<int> pc_key_codes(SDL_Keycode key, Uint16 modifiers);
-std::vector<int> pc_text_codes(const char* utf8);
 
 } // namespace pc

@@ -15,9 +15,15 @@
 namespace pc {
 namespace {
 
-// The range covers segments 9800h to A7FFh, so that the video segment lies inside it.
-constexpr std::uint16_t first_segment = 0x9800;
+// The range begins a few segments below the video segment, so that A000h lies inside it. In
+// the browser an anonymous map is plain memory, taken at once: there the range holds only what
+// the intro needs (a picture, four fonts, a palette block at a time).
+constexpr std::uint16_t first_segment = 0x9FF8;
+#ifdef __EMSCRIPTEN__
+constexpr std::uint32_t arena_segments = 32;
+#else
 constexpr std::uint32_t arena_segments = 0x1000;
+#endif
 constexpr std::size_t arena_bytes = std::size_t{arena_segments} * segment_size;
 constexpr std::uint16_t scratch_segment = first_segment; // absorbs stray far accesses
 constexpr std::uint16_t data_segment_number = first_segment + 1;

@@ -1,4 +1,4 @@
-// The window's keys as getch reads them.
+// The keys of the window and of the web page as getch reads them.
 
 #include "keymap.h"
 
@@ -28,6 +28,40 @@ TEST(Keymap, KeysGiveTheCodesOfAPcKeyboard) {
     for (const Case& c : cases)
         EXPECT_THAT(pc::pc_key_codes(c.key, c.modifiers), ElementsAreArray(c.codes))
             << "key " << c.key;
+}
+
+// The page hands over the browser's names for keys; the window's SDL keycodes above go
+// through the same table.
+TEST(Keymap, NamedKeysGiveTheCodesOfAPcKeyboard) {
+    struct Case {
+        const char* name;
+        bool ctrl;
+        std::vector<int> codes;
+    } cases[] = {
+        {"Enter", false, {13}},
+        {"Escape", false, {27}},
+        {"Backspace", false, {8}},
+        {"Tab", true, {9}},
+        {"c", true, {3}},
+        {"Z", true, {26}},
+        {"ArrowUp", false, {0, 72}},
+        {"ArrowLeft", true, {0, 75}},
+        {"PageDown", false, {0, 81}},
+        {"F1", false, {0, 59}},
+        {"F11", false, {0, 133}},
+        {"Insert", false, {0, 82}},
+        {"Shift", false, {}},
+        {"Control", true, {}},
+        {"AltGraph", false, {}},
+        {"a", false, {}}, // a printable key comes as text
+        {"1", true, {}},
+        {"", true, {}},
+        {"F13", false, {}},
+        {"enter", false, {}},
+    };
+    for (const Case& c : cases)
+        EXPECT_THAT(pc::pc_named_key_codes(c.name, c.ctrl), ElementsAreArray(c.codes))
+            << "key \"" << c.name << "\"" << (c.ctrl ? " with Ctrl" : "");
 }
 
 TEST(Keymap, TextGivesItsAsciiCharacters) {

@@ -1,0 +1,138 @@
+// The browser display backend: the monitor of the PC in a web page. The display clock runs on
+// the page's clock at the mode 13h refresh rate; every wait gives the browser its turn (the page
+// paints the latest frame at its own refresh rate and delivers input meanwhile), and a key wait
+// sleeps until a key or a click comes.
+
+#include "browser.h"
+
+#include "display.h"
+#include "keyboard.h"
+#include "keys.h"
+#include "vga.h"
+
+#include <emscripten.h>
+
+#include <array>
+#include <cstring>
+#include <string>
+
+namespace {
+
+// The page's side, in web/index.html. The bodies are JavaScript.
+// clang-format off
+EM_JS(void, page_show_screen, (const pc::BYTE* rgb, int bytes), {
+    Module.taviroShow(HEAPU8.subarray(rgb, rgb + bytes));
+});
+EM_JS(void, page_key_wait_begins, (), {
+    Module.taviroKeyWait();
+});
+// Returns after the next key or click has been handled.
+EM_ASYNC_JS(void, page_next_key, (), {
+    await new Promise(resolve => Module.taviroWake = resolve);
+});
+EM_JS(void, page_wake, (), {
+    const wake = Module.taviroWake;
+    Module.taviroWake = null;
+    if (wake)
+        wake();
+});
+// All at once; a file the server does not have is left out, so that the intro finds it
+// missing as it would on a disk.
+EM_ASYNC_JS(void, page_fetch_files, (const char* names), {
+    await Promise.all(UTF8ToString(names).split("\n").map(async name => {
+        const response = await fetch(name).catch(() => null);
+        if (response && response.ok)
+            FS.writeFile(name, new Uint8Array(await response.arrayBuffer()));
+    }));
+});
+// clang-format on
+
+} // namespace
+
+namespace pc::display {
+namespace {
+
+struct Browser {
+    double start_ms = emscripten_get_now();
+    int shown_mode = -1;
+    std::array<BYTE, frame_buffer_size> shown_pixels{};
+    std::array<BYTE, 768> shown_dac{};
+    std::array<BYTE, frame_buffer_size * 3> rgb{}; // what the page paints
+};
+
+Browser& page() {
+    static Browser b;
+    return b;
+}
+
+// Hands video memory through the DAC to the page, when either changed since the last time.
+void show_frame() {
+    Browser& b = page();
+    bool graphics = video_mode() == 0x13;
+    if (b.shown_mode == video_mode() &&
+        (!graphics || (std::memcmp(b.shown_pixels.data(), frame_buffer(), frame_buffer_size) == 0 &&
+                       std::memcmp(b.shown_dac.data(), dac_registers(), 768) == 0)))
+        return;
+    b.shown_mode = video_mode();
+    std::memcpy(b.shown_pixels.data(), frame_buffer(), frame_buffer_size);
+    std::memcpy(b.shown_dac.data(), dac_registers(), 768);
+    // In text mode the graphics screen is gone: every pixel shows black.
+    const std::array<BYTE, 768> black{};
+    frame_to_rgb(b.shown_pixels.data(), graphics ? b.shown_dac.data() : black.data(), b.rgb.data());
+    page_show_screen(b.rgb.data(), static_cast<int>(b.rgb.size()));
+}
+
+} // namespace
+
+std::int64_t now() {
+    return static_cast<std::int64_t>((emscripten_get_now() - page().start_ms) * 1e6);
+}
+
+// Whole milliseconds are slept on the browser's timers, which may wake late but never early;
+// what is left below a millisecond is waited out here.
+void sleep_until(std::int64_t t) {
+    show_frame();
+    for (std::int64_t left = t - now(); left > 0; left = t - now())
+        if (left >= 1'000'000)
+            emscripten_sleep(static_cast<unsigned>((left + 999'999) / 1'000'000));
+}
+
+void wait_for_key() {
+    show_frame();
+    page_key_wait_begins();
+    while (!key_waiting())
+        page_next_key();
+}
+
+void mode_set(int) {}
+
+} // namespace pc::display
+
+namespace pc::browser {
+
+void fetch_files(const char* const* names, int count) {
+    std::string list;
+    for (int i = 0; i < count; ++i)
+        list += std::string(i ? "\n" : "") + names[i];
+    page_fetch_files(list.c_str());
+}
+
+} // namespace pc::browser
+
+// A key going down in the page: the page writes the browser's name for it ("Enter", "ArrowUp",
+// "a", "A") into taviro_key_name and calls taviro_key; a click on the picture is Enter.
+namespace {
+char key_name[32];
+}
+extern "C" EMSCRIPTEN_KEEPALIVE char* taviro_key_name() {
+    return key_name;
+}
+extern "C" EMSCRIPTEN_KEEPALIVE void taviro_key(int ctrl) {
+    // A name of one byte is a character; no other character has a PC key code.
+    bool character = std::strlen(key_name) == 1;
+    for (int code :
+         character && !ctrl ? pc::pc_text_codes(key_name) : pc::pc_named_key_codes(key_name, ctrl))
+        pc::key_push(code);
+    if (pc::key_waiting())
+        page_wake();
+}
