@@ -13,6 +13,9 @@ fi
 
 packages=(cmake make g++ clang libclang-rt-dev pkg-config libsdl2-dev libgtest-dev libgmock-dev
           libpng-dev libgif-dev unifont libbenchmark-dev libsdl2-image-dev)
+# The window: X11 headers, and what its tests and measurements run it under (an X server of
+# their own, keys sent to it, screenshots, Mesa's GL in software).
+packages+=(libx11-dev xvfb xdotool x11-utils imagemagick python3-pil libgl1-mesa-dri libegl1)
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}\n' "$p" 2>/dev/null | grep -q '^install ok installed$' || missing+=("$p")
