@@ -3,6 +3,7 @@
 #include "datadir.h"
 #include "options.h"
 #include "taviro.h"
+#include "taviro_icon.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -26,6 +27,8 @@ int main(int argc, char** argv) {
     // Screenshots go to the folder the program was started in, not to the data folder.
     std::error_code error;
     options.window.screenshots = std::filesystem::current_path(error);
+    options.window.icon = taviro_icon;
+    options.window.icon_size = taviro_icon_size;
     pc::window::configure(options.window);
     if (!taviro::enter_data_dir(
             taviro::data_dir(options.data.empty() ? nullptr : options.data.c_str()), "taviro"))

@@ -154,6 +154,15 @@ void open_window() {
     if (!w.window)
         fail("cannot open the window");
     SDL_SetWindowMinimumSize(w.window, window::min_width, window::min_height);
+    if (w.settings.icon) {
+        int size = w.settings.icon_size;
+        SDL_Surface* icon =
+            SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint32_t*>(w.settings.icon), size,
+                                               size, 32, size * 4, SDL_PIXELFORMAT_ARGB8888);
+        if (icon)
+            SDL_SetWindowIcon(w.window, icon);
+        SDL_FreeSurface(icon);
+    }
     open_renderer();
     if (w.settings.fullscreen)
         set_fullscreen(true);

@@ -18,6 +18,8 @@ struct Settings {
     int width = 960, height = 720; // the window's size at the start
     Look look = Look::sharp;
     std::filesystem::path screenshots = "."; // where Ctrl+F5 writes taviro-0001.png, ...
+    const std::uint32_t* icon = nullptr;     // icon_size x icon_size pixels of 0xAARRGGBB
+    int icon_size = 0;
 };
 
 // Takes effect when the intro opens the window.

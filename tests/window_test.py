@@ -34,7 +34,7 @@ class XServer:
         read, write = os.pipe()
         self.process = subprocess.Popen(
             ["Xvfb", "-displayfd", str(write), "-screen", "0", "%dx%dx24" % SCREEN,
-             "-nolisten", "tcp"], pass_fds=[write], stdout=subprocess.DEVNULL,
+             "-nolisten", "tcp", "-noreset"], pass_fds=[write], stdout=subprocess.DEVNULL,
             stderr=subprocess.DEVNULL)
         os.close(write)
         number = b""
@@ -78,10 +78,11 @@ class Player:
         self.stderr.flush()
         return (self.folder / "stderr").read_text()
 
-    def key(self, key):
+    def key(self, key, ends=False):
+        """A key sent to the window; one that ends the program can outlive the window."""
         self.assert_running()
         subprocess.run(["xdotool", "key", "--window", self.window(), key], env=self.env,
-                       check=True, timeout=10)
+                       check=not ends, timeout=10, stderr=subprocess.DEVNULL if ends else None)
 
     def root(self):
         shot = self.folder / "root.png"
@@ -153,6 +154,9 @@ class WindowTest(unittest.TestCase):
             self.assertIn(f"saved {shot}", player.errors())
         with Image.open(shots[-1]) as image:
             self.assertEqual((image.mode, image.size), ("P", (320, 200)))
+        icon = subprocess.run(["xprop", "-id", player.window(), "_NET_WM_ICON"], env=player.env,
+                              capture_output=True, text=True, timeout=10)
+        self.assertIn("Icon (64 x 64)", icon.stdout)
         # Ctrl+F5 is no key for the intro: the first wait still waits.
         player.key("Return")
         player.screenshot_equal_to(self.pages / "wait-02.png")
@@ -185,11 +189,13 @@ class WindowTest(unittest.TestCase):
                     self.assertAlmostEqual(right, page[2] * scale, delta=8)
                     self.assertAlmostEqual(top, 32 + page[1] * 4.8, delta=8)
 
-    def test_ctrl_c_in_the_window_ends_the_program(self):
-        player = self.play()
-        player.screenshot_equal_to(self.pages / "wait-01.png")
-        player.key("ctrl+c")
-        self.assert_ends(player, 0)
+    def test_ctrl_c_and_ctrl_break_in_the_window_end_the_program(self):
+        for key in ["ctrl+c", "ctrl+Pause"]:
+            with self.subTest(key=key):
+                player = self.play()
+                player.screenshot_equal_to(self.pages / "wait-01.png")
+                player.key(key, ends=True)
+                self.assert_ends(player, 0)
 
     def test_the_server_lost_during_a_wait_or_a_fade_ends_the_player(self):
         for during in ["wait", "fade"]:
