@@ -111,8 +111,26 @@ void choose_video_drivers() {
     std::exit(1);
 }
 
-// SDL's choice of accelerated renderer, or the one SDL_RENDER_DRIVER names; "software" there
-// means the scaler's own drawing.
+// Whether the renderer's GL is Mesa's rasterizer on the CPU, which costs a core or more where
+// the scaler's own drawing costs a few percent of one.
+bool gl_in_software(SDL_Renderer* renderer) {
+    SDL_RendererInfo info;
+    if (SDL_GetRendererInfo(renderer, &info) != 0 || std::strncmp(info.name, "opengl", 6) != 0)
+        return false;
+    using GetString = const unsigned char* (*)(unsigned);
+    auto get_string = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    const auto* name = get_string ? get_string(0x1F01) : nullptr; // GL_RENDERER
+    if (!name)
+        return false;
+    std::string renderer_name(reinterpret_cast<const char*>(name));
+    for (const char* software : {"llvmpipe", "softpipe", "swrast", "Software Rasterizer"})
+        if (renderer_name.find(software) != std::string::npos)
+            return true;
+    return false;
+}
+
+// SDL's choice of accelerated renderer when it runs on a GPU, or the one SDL_RENDER_DRIVER
+// names; "software" there means the scaler's own drawing.
 void open_renderer() {
     Window& w = win();
     const char* named = std::getenv("SDL_RENDER_DRIVER");
@@ -122,6 +140,10 @@ void open_renderer() {
         SDL_CreateRenderer(w.window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
     if (!w.renderer && named && *named)
         fail("cannot open the renderer named by SDL_RENDER_DRIVER");
+    if (w.renderer && !(named && *named) && gl_in_software(w.renderer)) {
+        SDL_DestroyRenderer(w.renderer);
+        w.renderer = nullptr;
+    }
     if (!w.renderer)
         return;
     w.frame = SDL_CreateTexture(w.renderer, SDL_PIXELFORMAT_XRGB8888, SDL_TEXTUREACCESS_STREAMING,

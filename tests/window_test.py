@@ -70,6 +70,12 @@ class Player:
                                capture_output=True, text=True, timeout=10)
         return found.stdout.split()[0] if found.stdout.split() else None
 
+    def size(self):
+        geometry = subprocess.run(["xdotool", "getwindowgeometry", "--shell", self.window()],
+                                  env=self.env, capture_output=True, text=True, timeout=10)
+        values = dict(line.split("=") for line in geometry.stdout.split())
+        return int(values["WIDTH"]), int(values["HEIGHT"])
+
     def assert_running(self):
         if self.process.poll() is not None:
             raise AssertionError(f"taviro ended with {self.process.returncode}: {self.errors()}")
@@ -172,6 +178,9 @@ class WindowTest(unittest.TestCase):
                     player.key("alt+Return")
                     time.sleep(1)
                     views[renderer] = (windowed, player.root())
+                    player.key("alt+Return")
+                    time.sleep(1)
+                    self.assertEqual(player.size(), (960, 720))
                     player.stop()
                 for software, accelerated in zip(views["software"], views["opengl"]):
                     difference = ImageChops.difference(software, accelerated).convert("L")
