@@ -31,32 +31,38 @@ void blend_rows(const std::uint32_t* a, const std::uint32_t* b, std::uint32_t we
         po[j] = static_cast<std::uint8_t>(static_cast<std::uint16_t>(pa[j] * wa + pb[j] * wb) >> 8);
 }
 
-// A whole multiple of the source width, when the axis is one: each source pixel repeated.
-int repeat_of(const ScaleAxis& cols, int source_width) {
-    auto width = static_cast<int>(cols.index.size());
-    if (width % source_width)
-        return 0;
-    int factor = width / source_width;
-    for (int t = 0; t < width; ++t)
-        if (cols.index[t] != t / factor || cols.weight[t])
-            return 0;
-    return factor;
+// A stretch of target pixels that all show the same source pixel, or the same blend of two.
+struct Run {
+    int index, weight, count;
+};
+
+std::vector<Run> runs_of(const ScaleAxis& axis) {
+    std::vector<Run> runs;
+    for (std::size_t t = 0; t < axis.index.size(); ++t) {
+        if (!runs.empty() && runs.back().index == axis.index[t] &&
+            runs.back().weight == axis.weight[t])
+            ++runs.back().count;
+        else
+            runs.push_back({axis.index[t], axis.weight[t], 1});
+    }
+    return runs;
 }
 
+// Runs are written 8 pixels at a time, whole vector stores whatever their length, each one
+// overwriting what the one before wrote past its end; a widened row has room for that.
+constexpr std::size_t spill = 8;
+
 // One source row through the palette, widened to the window's width.
-void widen_row(const std::uint8_t* source, int source_width, const std::uint32_t* colours,
-               const ScaleAxis& cols, int repeat, std::uint32_t* dest) {
-    if (repeat) {
-        for (int s = 0; s < source_width; ++s, dest += repeat)
-            std::fill_n(dest, repeat, colours[source[s]]);
-        return;
-    }
-    for (std::size_t x = 0; x < cols.index.size(); ++x) {
-        int i = cols.index[x];
-        std::uint32_t c = colours[source[i]];
-        dest[x] = cols.weight[x]
-                      ? blend(c, colours[source[i + 1]], static_cast<std::uint32_t>(cols.weight[x]))
-                      : c;
+void widen_row(const std::uint8_t* source, const std::uint32_t* colours,
+               const std::vector<Run>& runs, std::uint32_t* dest) {
+    for (const Run& r : runs) {
+        std::uint32_t c = colours[source[r.index]];
+        if (r.weight)
+            c = blend(c, colours[source[r.index + 1]], static_cast<std::uint32_t>(r.weight));
+        for (int j = 0; j < r.count; j += spill)
+            for (std::size_t k = 0; k < spill; ++k)
+                dest[j + k] = c;
+        dest += r.count;
     }
 }
 
@@ -106,15 +112,14 @@ void scale_picture(const std::uint8_t* source, int source_width, const std::uint
                    int dest_pitch) {
     // Each source row is widened once; window rows then copy or blend the widened rows.
     std::size_t width = cols.index.size();
-    int repeat = repeat_of(cols, source_width);
-    std::vector<std::uint32_t> widened[2] = {std::vector<std::uint32_t>(width),
-                                             std::vector<std::uint32_t>(width)};
+    std::vector<Run> runs = runs_of(cols);
+    std::vector<std::uint32_t> widened[2] = {std::vector<std::uint32_t>(width + spill),
+                                             std::vector<std::uint32_t>(width + spill)};
     int widened_row[2] = {-1, -1};
     auto widen = [&](int row) -> const std::uint32_t* {
         int slot = row & 1;
         if (widened_row[slot] != row) {
-            widen_row(source + row * source_width, source_width, colours, cols, repeat,
-                      widened[slot].data());
+            widen_row(source + row * source_width, colours, runs, widened[slot].data());
             widened_row[slot] = row;
         }
         return widened[slot].data();
