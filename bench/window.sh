@@ -37,12 +37,27 @@ wait_for() {
             exit 1
         fi
         if [[ -n $pacing ]] && ! kill -0 "$pacing" 2>/dev/null; then
+            "$@" && return 0 # it ended just after doing so
             cat "$out" >&2
             echo "window.sh: window-pacing ended early" >&2
             exit 1
         fi
         sleep 0.1
     done
+}
+
+# wait_end SECONDS: waits for window-pacing to end, for at most SECONDS.
+wait_end() {
+    local end=$((SECONDS + $1))
+    while kill -0 "$pacing" 2>/dev/null; do
+        if ((SECONDS >= end)); then
+            echo "window.sh: window-pacing still running after $1 s" >&2
+            exit 1
+        fi
+        sleep 0.1
+    done
+    wait "$pacing" || true
+    pacing=
 }
 
 start_xvfb() { # start_xvfb WxH
@@ -64,9 +79,7 @@ measure() {
     SDL_RENDER_DRIVER=$path TAVIRO_XSERVER_PID=$xvfb build/window-pacing "$@" >"$out" &
     pacing=$!
     wait_for 60 "result" grep -q '^fades:' "$out"
-    wait_for 10 "end of window-pacing" bash -c "! kill -0 $pacing 2>/dev/null"
-    wait "$pacing" || true
-    pacing=
+    wait_end 10
     echo "== $path, ${*:+full screen }$screen"
     cat "$out"
     stop
@@ -88,9 +101,7 @@ wid=$(timeout 10 xdotool search --sync --name '^TAVIRO$' | head -1)
 timeout 10 xdotool windowfocus --sync "$wid"
 sent=$(/usr/bin/python3 -c 'import time; print(time.monotonic_ns())')
 timeout 10 xdotool key Return
-wait_for 10 "end of window-pacing" bash -c "! kill -0 $pacing 2>/dev/null"
-wait "$pacing" || true
-pacing=
+wait_end 10
 echo "== key wait, software, window"
 cat "$out"
 began=$(sed -n 's/^fade began at //p' "$out")
