@@ -167,8 +167,10 @@ void open_window() {
     choose_video_drivers();
     if (SDL_Init(SDL_INIT_VIDEO) != 0)
         no_display();
-    if (std::strcmp(SDL_GetCurrentVideoDriver(), "x11") == 0)
+    if (std::strcmp(SDL_GetCurrentVideoDriver(), "x11") == 0) {
         x11::end_when_display_lost();
+        SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+    }
     std::atexit(SDL_Quit);
     w.window =
         SDL_CreateWindow("TAVIRO", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w.settings.width,
@@ -384,6 +386,12 @@ void handle(const SDL_Event& e) {
     case SDL_TEXTINPUT:
         for (int code : pc_text_codes(e.text.text))
             key_push(code);
+        break;
+    case SDL_SYSWMEVENT:
+        if (x11::window_destroyed(e.syswm.msg, win().window)) {
+            std::fputs("taviro: the window was destroyed by another program\n", stderr);
+            _exit(1);
+        }
         break;
     case SDL_WINDOWEVENT:
         if (e.window.event == SDL_WINDOWEVENT_EXPOSED ||

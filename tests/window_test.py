@@ -6,7 +6,7 @@ paths alike, full screen without a window manager, Ctrl+C, a lost server, and no
 usage: window_test.py TAVIRO TAVIRO_RECORD DATA_DIR"""
 
 import os
-import signal
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -47,9 +47,14 @@ class XServer:
         self.display = ":" + number.decode().strip()
 
     def stop(self):
+        """Ends the server as a kill would, but lets it remove its socket and lock file."""
         if self.process.poll() is None:
+            self.process.terminate()
+        try:
+            self.process.wait(timeout=10)
+        except subprocess.TimeoutExpired:
             self.process.kill()
-        self.process.wait(timeout=10)
+            self.process.wait(timeout=10)
 
 
 class Player:
@@ -115,7 +120,9 @@ class Player:
         if self.process.poll() is None:
             self.process.kill()
         self.process.wait(timeout=10)
-        self.stderr.close()
+        if not self.stderr.closed:
+            self.stderr.close()
+            shutil.rmtree(self.folder)
 
 
 def pixels(path):
@@ -129,6 +136,10 @@ class WindowTest(unittest.TestCase):
         cls.pages = Path(tempfile.mkdtemp(prefix="taviro-pages-"))
         subprocess.run([RECORD, "--out", str(cls.pages), "--hold", "1"], cwd=DATA, check=True,
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=60)
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.pages)
 
     def setUp(self):
         self.server = XServer()
@@ -206,10 +217,14 @@ class WindowTest(unittest.TestCase):
                 player.key(key, ends=True)
                 self.assert_ends(player, 0)
 
-    def test_the_server_lost_during_a_wait_or_a_fade_ends_the_player(self):
-        for during in ["wait", "fade"]:
-            with self.subTest(during=during):
-                if during == "fade":
+    def test_the_server_or_the_window_lost_ends_the_player(self):
+        cases = [("server killed", "wait", "the connection to the display was lost"),
+                 ("server killed", "fade", "the connection to the display was lost"),
+                 ("window destroyed", "wait", "the window was destroyed by another program"),
+                 ("window destroyed", "fade", "the window was destroyed by another program")]
+        for what, during, message in cases:
+            with self.subTest(what=what, during=during):
+                if self.server.process.poll() is not None:
                     self.server.stop()
                     self.server = XServer()
                 player = self.play()
@@ -217,10 +232,13 @@ class WindowTest(unittest.TestCase):
                 if during == "fade":
                     player.key("Return")
                     time.sleep(0.3)
-                self.server.process.kill()
+                if what == "server killed":
+                    self.server.process.terminate()
+                else:
+                    subprocess.run(["xdotool", "windowclose", player.window()], env=player.env,
+                                   check=True, timeout=10)
                 self.assert_ends(player, 1)
-                self.assertEqual(player.errors().splitlines()[-1],
-                                 "taviro: the connection to the display was lost")
+                self.assertEqual(player.errors().splitlines()[-1], "taviro: " + message)
 
     def test_no_display_says_so_at_once(self):
         env = {k: v for k, v in os.environ.items() if k != "DISPLAY"}
