@@ -21,8 +21,11 @@ packages+=(dpkg-dev file groff-base desktop-file-utils)
 # The web page, and the browser that tests it.
 case $what in
 web) packages+=(emscripten) ;;
-test) packages+=(emscripten chromium-headless-shell python3-websocket python3-pil) ;;
+test) packages+=(emscripten chromium-headless-shell python3-websocket) ;;
 esac
+# The window: X11 headers, and what its tests and measurements run it under (an X server of
+# their own, keys sent to it, screenshots, Mesa's GL in software).
+packages+=(libx11-dev xvfb xdotool x11-utils imagemagick python3-pil libgl1-mesa-dri libegl1)
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}\n' "$p" 2>/dev/null | grep -q '^install ok installed$' || missing+=("$p")

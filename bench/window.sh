@@ -1,32 +1,108 @@
 #!/usr/bin/env bash
-# The window's frame pacing during fades, its CPU cost while fading and while waiting for a
-# key, and the delay from a key press to the next fade. Runs under Xvfb (packages xvfb and
-# xdotool) unless DISPLAY is set; needs ./build.sh to have built build/window-pacing.
+# The window's frame pacing and CPU cost during fades, for each drawing path in a 960 x 720
+# window and full screen at 1920 x 1080 and 3840 x 2160, with the X server's CPU beside the
+# player's; then the CPU of a 10 s key wait and the delay from a key press to the next fade.
+# The paths: SDL's accelerated renderer, named as SDL_RENDER_DRIVER=opengl because this
+# machine's GL is Mesa's on the CPU, which the player does not choose by itself, and the
+# scaler's own drawing. Each measurement runs under an Xvfb of its own, on a display number
+# Xvfb finds free (packages xvfb, xdotool); every wait has a time limit. Needs ./build.sh to
+# have built build/window-pacing.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-if [[ -z ${DISPLAY:-} ]]; then
-    Xvfb :77 -screen 0 1280x1024x24 >/dev/null 2>&1 &
-    xvfb=$!
-    trap 'kill $xvfb' EXIT
-    export DISPLAY=:77
-    until xdotool getmouselocation >/dev/null 2>&1; do sleep 0.1; done
-fi
+
+xvfb=
+pacing=
 out=$(mktemp)
-build/window-pacing >"$out" &
-pacing=$!
-until grep -q 'waiting for a key' "$out"; do
-    if ! kill -0 $pacing 2>/dev/null; then
-        cat "$out"
-        exit 1
-    fi
-    sleep 0.1
+stop() {
+    [[ -n $pacing ]] && kill "$pacing" 2>/dev/null && wait "$pacing" 2>/dev/null
+    [[ -n $xvfb ]] && kill "$xvfb" 2>/dev/null && wait "$xvfb" 2>/dev/null
+    pacing= xvfb=
+    return 0
+}
+trap 'stop; rm -f "$out" "$out.display"' EXIT
+
+# wait_for SECONDS WHAT COMMAND...: runs the command until it succeeds, for at most SECONDS,
+# and gives up at once when the X server or the measuring program has ended.
+wait_for() {
+    local seconds=$1 what=$2
+    shift 2
+    local end=$((SECONDS + seconds))
+    until "$@"; do
+        if ((SECONDS >= end)); then
+            echo "window.sh: no $what after $seconds s" >&2
+            exit 1
+        fi
+        if [[ -n $xvfb ]] && ! kill -0 "$xvfb" 2>/dev/null; then
+            echo "window.sh: Xvfb ended" >&2
+            exit 1
+        fi
+        if [[ -n $pacing ]] && ! kill -0 "$pacing" 2>/dev/null; then
+            "$@" && return 0 # it ended just after doing so
+            cat "$out" >&2
+            echo "window.sh: window-pacing ended early" >&2
+            exit 1
+        fi
+        sleep 0.1
+    done
+}
+
+# wait_end SECONDS: waits for window-pacing to end, for at most SECONDS.
+wait_end() {
+    local end=$((SECONDS + $1))
+    while kill -0 "$pacing" 2>/dev/null; do
+        if ((SECONDS >= end)); then
+            echo "window.sh: window-pacing still running after $1 s" >&2
+            exit 1
+        fi
+        sleep 0.1
+    done
+    wait "$pacing" || true
+    pacing=
+}
+
+start_xvfb() { # start_xvfb WxH
+    : >"$out.display"
+    Xvfb -displayfd 3 -screen 0 "$1x24" -nolisten tcp -noreset 3>"$out.display" \
+        >/dev/null 2>&1 &
+    xvfb=$!
+    wait_for 10 "Xvfb display number" grep -q '[0-9]' "$out.display"
+    export DISPLAY=:$(tr -d '\n' <"$out.display")
+    wait_for 10 "answer from Xvfb on $DISPLAY" answers
+}
+answers() { xdotool getmouselocation >/dev/null 2>&1; }
+
+# measure PATH SCREEN [window-pacing options]
+measure() {
+    local path=$1 screen=$2
+    shift 2
+    start_xvfb "$screen"
+    SDL_RENDER_DRIVER=$path TAVIRO_XSERVER_PID=$xvfb build/window-pacing "$@" >"$out" &
+    pacing=$!
+    wait_for 60 "result" grep -q '^fades:' "$out"
+    wait_end 10
+    echo "== $path, ${*:+full screen }$screen"
+    cat "$out"
+    stop
+}
+
+for path in opengl software; do
+    measure "$path" 1280x1024
+    measure "$path" 1920x1080 --fullscreen
+    measure "$path" 3840x2160 --fullscreen
 done
+
+# The key wait and the latency, in the window on the scaler's path.
+start_xvfb 1280x1024
+SDL_RENDER_DRIVER=software TAVIRO_XSERVER_PID=$xvfb build/window-pacing --key-wait >"$out" &
+pacing=$!
+wait_for 60 "key wait" grep -q 'waiting for a key' "$out"
 sleep 10
-xdotool search --name '^TAVIRO$' windowfocus --sync
+wid=$(timeout 10 xdotool search --sync --name '^TAVIRO$' | head -1)
+timeout 10 xdotool windowfocus --sync "$wid"
 sent=$(/usr/bin/python3 -c 'import time; print(time.monotonic_ns())')
-xdotool key Return
-wait $pacing
+timeout 10 xdotool key Return
+wait_end 10
+echo "== key wait, software, window"
 cat "$out"
 began=$(sed -n 's/^fade began at //p' "$out")
 echo "key press to the first fade step: $(((began - sent) / 1000)) us (including the start of xdotool)"
-rm -f "$out"

@@ -1,17 +1,25 @@
-// Measures the window: a fade in and a fade out over a screen of all 256 colours, reporting
-// the frames shown during each (101 retrace steps: one frame each, none missed), their
-// intervals and the CPU time the fades cost; then a key wait, whose CPU time is
-// reported when the key comes, followed by the moment the next fade begins (CLOCK_MONOTONIC,
-// for comparison with the moment the key was sent).
+// Measures the window: fades in and out over a screen of all 256 colours, reporting the frames
+// shown during each (101 retrace steps: one frame each, none missed), their intervals and the
+// CPU time the fades cost, the player's and, when TAVIRO_XSERVER_PID names it, the X server's.
+// With --key-wait, then a key wait, whose CPU time is reported when the key comes, followed by
+// the moment the next fade begins (CLOCK_MONOTONIC, for comparison with the moment the key was
+// sent).
+//
+// usage: window-pacing [--fullscreen] [--key-wait]   (SDL_RENDER_DRIVER=software: no GPU path)
 
 #include "pc.h"
 #include "vga256.h"
 #include "window.h"
 
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
 #include <vector>
 
 namespace {
@@ -21,6 +29,33 @@ double cpu_seconds() {
     getrusage(RUSAGE_SELF, &use);
     return static_cast<double>(use.ru_utime.tv_sec + use.ru_stime.tv_sec) +
            static_cast<double>(use.ru_utime.tv_usec + use.ru_stime.tv_usec) / 1e6;
+}
+
+// User and system time of another process, from /proc (in clock ticks); 0 when unknown.
+double server_cpu_seconds() {
+    const char* pid = std::getenv("TAVIRO_XSERVER_PID");
+    if (!pid)
+        return 0;
+    std::ifstream stat(std::string("/proc/") + pid + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    auto end = line.rfind(')');
+    if (end == std::string::npos)
+        return 0;
+    std::vector<std::string> fields;
+    std::string field;
+    for (char c : line.substr(end + 2) + " ")
+        if (c == ' ') {
+            fields.push_back(field);
+            field.clear();
+        } else {
+            field += c;
+        }
+    // After the name: state is field 3 of the file, utime 14 and stime 15.
+    if (fields.size() < 13)
+        return 0;
+    return (std::stod(fields[11]) + std::stod(fields[12])) /
+           static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
 std::int64_t monotonic_ns() {
@@ -33,7 +68,7 @@ struct Shown {
     std::int64_t frame, ns;
 };
 
-void report_fade(const char* name, const std::vector<Shown>& shown, double cpu) {
+void report_fade(const char* name, const std::vector<Shown>& shown) {
     double period_ms = 1000.0 / 70.086, sum = 0, longest = 0;
     int missing = 0;
     for (std::size_t i = 1; i < shown.size(); ++i) {
@@ -42,17 +77,28 @@ void report_fade(const char* name, const std::vector<Shown>& shown, double cpu) 
         longest = std::max(longest, interval);
         missing += static_cast<int>(shown[i].frame - shown[i - 1].frame - 1);
     }
-    double seconds = static_cast<double>(shown.back().ns - shown.front().ns) / 1e9;
     std::printf("%s: %zu frames shown, one per retrace step, %d missed; interval mean %.4f ms "
-                "(period %.4f ms, %+.3f%%), longest %.3f ms; CPU %.1f%% of one core\n",
+                "(period %.4f ms, %+.3f%%), longest %.3f ms\n",
                 name, shown.size(), missing, sum / static_cast<double>(shown.size() - 1), period_ms,
-                (sum / static_cast<double>(shown.size() - 1) / period_ms - 1) * 100, longest,
-                cpu / seconds * 100);
+                (sum / static_cast<double>(shown.size() - 1) / period_ms - 1) * 100, longest);
 }
 
 } // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    pc::window::Settings settings;
+    bool key_wait = false;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--fullscreen") == 0) {
+            settings.fullscreen = true;
+        } else if (std::strcmp(argv[i], "--key-wait") == 0) {
+            key_wait = true;
+        } else {
+            std::fputs("usage: window-pacing [--fullscreen] [--key-wait]\n", stderr);
+            return 2;
+        }
+    }
+    pc::window::configure(settings);
     setvmode(0x13);
     BYTE* screen = pc::segment_base(pc::video_segment);
     for (int i = 0; i < 64000; ++i)
@@ -68,17 +114,29 @@ int main() {
     });
     pc::delay_frames(35); // let the window settle
 
-    for (auto fade : {&Fade_In, &Fade_Out}) {
-        shown.clear();
-        double cpu = cpu_seconds();
-        fade();
-        report_fade(fade == &Fade_In ? "Fade_In" : "Fade_Out", shown, cpu_seconds() - cpu);
+    // Three fades each way; the CPU over all six, timed on the display's clock.
+    double cpu = cpu_seconds(), server = server_cpu_seconds();
+    std::int64_t began = monotonic_ns();
+    for (int round = 0; round < 3; ++round)
+        for (auto fade : {&Fade_In, &Fade_Out}) {
+            shown.clear();
+            fade();
+            if (round == 0)
+                report_fade(fade == &Fade_In ? "Fade_In" : "Fade_Out", shown);
+        }
+    double seconds = static_cast<double>(monotonic_ns() - began) / 1e9;
+    std::printf("fades: CPU %.1f%% of one core in the player, %.1f%% in the X server\n",
+                (cpu_seconds() - cpu) / seconds * 100,
+                (server_cpu_seconds() - server) / seconds * 100);
+    if (!key_wait) {
+        setvmode(3);
+        return 0;
     }
 
     Fade_In();
     std::printf("waiting for a key\n");
     std::fflush(stdout);
-    double cpu = cpu_seconds();
+    cpu = cpu_seconds();
     auto wait_start = monotonic_ns();
     pc::getch();
     std::int64_t fade_start = monotonic_ns();

@@ -1,10 +1,15 @@
 #include "scaler.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace pc {
 namespace {
+
+constexpr int screen_width = 320;
+constexpr int screen_height = 200;
+constexpr double monitor_aspect = 4.0 / 3.0;
 
 // Red and blue move together in one multiplication, green in another.
 std::uint32_t blend(std::uint32_t a, std::uint32_t b, std::uint32_t weight_b) {
@@ -14,16 +19,67 @@ std::uint32_t blend(std::uint32_t a, std::uint32_t b, std::uint32_t weight_b) {
     return (red_blue & 0xFF00FF) | (green & 0x00FF00);
 }
 
-void scale_row(const std::uint32_t* source, const ScaleAxis& cols, std::uint32_t* dest) {
-    for (std::size_t x = 0; x < cols.index.size(); ++x) {
-        int i = cols.index[x];
-        dest[x] = cols.weight[x]
-                      ? blend(source[i], source[i + 1], static_cast<std::uint32_t>(cols.weight[x]))
-                      : source[i];
+// The same blend over whole rows, a byte at a time, which the compiler turns into vector
+// arithmetic: no channel carries into the next, as every sum stays below 65,536.
+void blend_rows(const std::uint32_t* a, const std::uint32_t* b, std::uint32_t weight_b,
+                std::uint32_t* out, std::size_t width) {
+    const auto* pa = reinterpret_cast<const std::uint8_t*>(a);
+    const auto* pb = reinterpret_cast<const std::uint8_t*>(b);
+    auto* po = reinterpret_cast<std::uint8_t*>(out);
+    auto wb = static_cast<std::uint16_t>(weight_b), wa = static_cast<std::uint16_t>(256 - wb);
+    for (std::size_t j = 0; j < width * 4; ++j)
+        po[j] = static_cast<std::uint8_t>(static_cast<std::uint16_t>(pa[j] * wa + pb[j] * wb) >> 8);
+}
+
+// A stretch of target pixels that all show the same source pixel, or the same blend of two.
+struct Run {
+    int index, weight, count;
+};
+
+std::vector<Run> runs_of(const ScaleAxis& axis) {
+    std::vector<Run> runs;
+    for (std::size_t t = 0; t < axis.index.size(); ++t) {
+        if (!runs.empty() && runs.back().index == axis.index[t] &&
+            runs.back().weight == axis.weight[t])
+            ++runs.back().count;
+        else
+            runs.push_back({axis.index[t], axis.weight[t], 1});
+    }
+    return runs;
+}
+
+// Runs are written 8 pixels at a time, whole vector stores whatever their length, each one
+// overwriting what the one before wrote past its end; a widened row has room for that.
+constexpr std::size_t spill = 8;
+
+// One source row through the palette, widened to the window's width.
+void widen_row(const std::uint8_t* source, const std::uint32_t* colours,
+               const std::vector<Run>& runs, std::uint32_t* dest) {
+    for (const Run& r : runs) {
+        std::uint32_t c = colours[source[r.index]];
+        if (r.weight)
+            c = blend(c, colours[source[r.index + 1]], static_cast<std::uint32_t>(r.weight));
+        for (int j = 0; j < r.count; j += spill)
+            for (std::size_t k = 0; k < spill; ++k)
+                dest[j + k] = c;
+        dest += r.count;
     }
 }
 
 } // namespace
+
+Area picture_area(int out_w, int out_h, Look look) {
+    int w = out_w, h = static_cast<int>(std::lround(out_w / monitor_aspect));
+    if (h > out_h) {
+        h = out_h;
+        w = static_cast<int>(std::lround(out_h * monitor_aspect));
+    }
+    if (look == Look::integer && h >= screen_height) {
+        h = h / screen_height * screen_height;
+        w = static_cast<int>(std::lround(h * monitor_aspect));
+    }
+    return {(out_w - w) / 2, (out_h - h) / 2, w, h};
+}
 
 ScaleAxis scale_axis(int source_size, int target_size) {
     // Target pixel t covers source positions [t * S / T, (t + 1) * S / T), counted here in
@@ -42,17 +98,28 @@ ScaleAxis scale_axis(int source_size, int target_size) {
     return axis;
 }
 
-void scale_picture(const std::uint32_t* source, int source_width, const ScaleAxis& cols,
-                   const ScaleAxis& rows, std::uint32_t* dest, int dest_pitch) {
-    // Each screen row is widened once; window rows then copy or blend the widened rows.
+ScaleAxis nearest_axis(int source_size, int target_size) {
+    ScaleAxis axis;
+    for (long t = 0; t < target_size; ++t) {
+        axis.index.push_back(static_cast<int>((2 * t + 1) * source_size / (2L * target_size)));
+        axis.weight.push_back(0);
+    }
+    return axis;
+}
+
+void scale_picture(const std::uint8_t* source, int source_width, const std::uint32_t* colours,
+                   const ScaleAxis& cols, const ScaleAxis& rows, std::uint32_t* dest,
+                   int dest_pitch) {
+    // Each source row is widened once; window rows then copy or blend the widened rows.
     std::size_t width = cols.index.size();
-    std::vector<std::uint32_t> widened[2] = {std::vector<std::uint32_t>(width),
-                                             std::vector<std::uint32_t>(width)};
+    std::vector<Run> runs = runs_of(cols);
+    std::vector<std::uint32_t> widened[2] = {std::vector<std::uint32_t>(width + spill),
+                                             std::vector<std::uint32_t>(width + spill)};
     int widened_row[2] = {-1, -1};
     auto widen = [&](int row) -> const std::uint32_t* {
         int slot = row & 1;
         if (widened_row[slot] != row) {
-            scale_row(source + row * source_width, cols, widened[slot].data());
+            widen_row(source + row * source_width, colours, runs, widened[slot].data());
             widened_row[slot] = row;
         }
         return widened[slot].data();
@@ -60,15 +127,28 @@ void scale_picture(const std::uint32_t* source, int source_width, const ScaleAxi
     for (std::size_t y = 0; y < rows.index.size(); ++y) {
         std::uint32_t* out = dest + y * dest_pitch;
         const std::uint32_t* upper = widen(rows.index[y]);
-        if (!rows.weight[y]) {
+        if (!rows.weight[y])
             std::memcpy(out, upper, width * sizeof(std::uint32_t));
-            continue;
-        }
-        const std::uint32_t* lower = widen(rows.index[y] + 1);
-        auto weight = static_cast<std::uint32_t>(rows.weight[y]);
-        for (std::size_t x = 0; x < width; ++x)
-            out[x] = blend(upper[x], lower[x], weight);
+        else
+            blend_rows(upper, widen(rows.index[y] + 1), static_cast<std::uint32_t>(rows.weight[y]),
+                       out, width);
     }
+}
+
+Scaler::Scaler(int width, int height, Look look)
+    : cols_(look == Look::sharp ? scale_axis(screen_width, width)
+                                : nearest_axis(screen_width, width)),
+      rows_(look == Look::sharp ? scale_axis(screen_height, height)
+                                : nearest_axis(screen_height, height)) {}
+
+void Scaler::draw(const std::uint8_t* screen, const std::uint32_t* colours, std::uint32_t* dest,
+                  int dest_pitch) const {
+    scale_picture(screen, screen_width, colours, cols_, rows_, dest, dest_pitch);
+}
+
+void scale_screen(const std::uint8_t* screen, const std::uint32_t* colours, int width, int height,
+                  Look look, std::uint32_t* dest, int dest_pitch) {
+    Scaler(width, height, look).draw(screen, colours, dest, dest_pitch);
 }
 
 } // namespace pc

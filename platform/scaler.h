@@ -1,7 +1,9 @@
 // How a VGA monitor enlarges the 320 x 200 screen onto any window: each window pixel shows
 // the screen pixel it lies in, or, where it straddles two, a blend weighted by how much of it
 // each covers. Every screen row and column so keeps the same size (no uneven rows), and at a
-// whole-multiple size the picture stays perfectly sharp.
+// whole-multiple size the picture stays perfectly sharp. Two plainer looks are offered beside
+// it: every window pixel showing the one screen pixel under its centre, and the same at a whole
+// multiple of the screen's height.
 #pragma once
 
 #include <cstdint>
@@ -9,17 +11,47 @@
 
 namespace pc {
 
+enum class Look { sharp, nearest, integer };
+
+// Where the screen lies in a window of out_w x out_h pixels, centred with black around: the
+// largest 4:3 area (mode 13h fills a VGA monitor's screen, each pixel 1.2 times as tall as it
+// is wide), or for the integer look the largest whole multiple of 200 rows, 4:3 wide.
+struct Area {
+    int x, y, w, h;
+};
+Area picture_area(int out_w, int out_h, Look look);
+
 // Per target position: the source position it starts in, and the weight (0 to 256) of the
 // source position after it.
 struct ScaleAxis {
     std::vector<int> index;
     std::vector<int> weight;
 };
-ScaleAxis scale_axis(int source_size, int target_size);
+ScaleAxis scale_axis(int source_size, int target_size); // the sharp look
+ScaleAxis nearest_axis(int source_size, int target_size);
 
-// Pixels are 0x00RRGGBB. dest has rows.index.size() rows of cols.index.size() pixels, each row
-// dest_pitch pixels apart.
-void scale_picture(const std::uint32_t* source, int source_width, const ScaleAxis& cols,
-                   const ScaleAxis& rows, std::uint32_t* dest, int dest_pitch);
+// source holds palette indices, source_width to a row; colours maps them to 0x00RRGGBB. dest
+// has rows.index.size() rows of cols.index.size() pixels, each row dest_pitch pixels apart.
+void scale_picture(const std::uint8_t* source, int source_width, const std::uint32_t* colours,
+                   const ScaleAxis& cols, const ScaleAxis& rows, std::uint32_t* dest,
+                   int dest_pitch);
+
+// The 320 x 200 screen onto an area of width x height, with the axes worked out once.
+class Scaler {
+  public:
+    Scaler() = default;
+    Scaler(int width, int height, Look look);
+    int width() const { return static_cast<int>(cols_.index.size()); }
+    int height() const { return static_cast<int>(rows_.index.size()); }
+    void draw(const std::uint8_t* screen, const std::uint32_t* colours, std::uint32_t* dest,
+              int dest_pitch) const;
+
+  private:
+    ScaleAxis cols_, rows_;
+};
+
+// The same in one call: 320 x 200 palette indices and 256 colours to width x height pixels.
+void scale_screen(const std::uint8_t* screen, const std::uint32_t* colours, int width, int height,
+                  Look look, std::uint32_t* dest, int dest_pitch);
 
 } // namespace pc

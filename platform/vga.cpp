@@ -199,6 +199,12 @@ const BYTE* dac_registers() {
     return vga().dac.data();
 }
 
+void dac_colours(const BYTE* dac, std::uint32_t* colours) {
+    for (int i = 0; i < 256; ++i, dac += 3)
+        colours[i] = std::uint32_t{dac_to_8bit(dac[0])} << 16 |
+                     std::uint32_t{dac_to_8bit(dac[1])} << 8 | dac_to_8bit(dac[2]);
+}
+
 void frame_to_rgb(const BYTE* frame, const BYTE* dac, BYTE* rgb) {
     for (int i = 0; i < frame_buffer_size; ++i)
         for (int c = 0; c < 3; ++c)

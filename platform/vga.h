@@ -20,5 +20,7 @@ inline BYTE dac_to_8bit(BYTE v) {
 }
 // 320 x 200 pixels through the DAC, 3 bytes each.
 void frame_to_rgb(const BYTE* frame, const BYTE* dac, BYTE* rgb);
+// The 256 registers as a monitor shows them, each 0x00RRGGBB.
+void dac_colours(const BYTE* dac, std::uint32_t* colours);
 
 } // namespace pc

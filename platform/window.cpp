@@ -1,5 +1,10 @@
 // The window display backend (SDL2): the monitor of the PC. Frames are shown at the mode 13h
 // refresh rate on a real clock; every wait sleeps until the next frame or input event.
+//
+// A frame reaches the window by one of two paths: through SDL's accelerated renderer where
+// there is one (the screen as a texture, enlarged by whole multiples with nearest neighbour,
+// then to the window's size with linear filtering), or drawn by the scaler straight into the
+// window's pixels.
 
 #include "window.h"
 
@@ -8,7 +13,9 @@
 #include "keyboard.h"
 #include "keymap.h"
 #include "scaler.h"
+#include "screenshot.h"
 #include "vga.h"
+#include "x11.h"
 
 #include <SDL.h>
 
@@ -17,10 +24,10 @@
 
 #include <array>
 #include <chrono>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <thread>
 
 namespace pc::display {
@@ -28,18 +35,26 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr int start_width = 960;
-constexpr int start_height = 720;
-constexpr double monitor_aspect = 4.0 / 3.0;
-
 struct Window {
+    window::Settings settings;
     SDL_Window* window = nullptr;
+    bool own_fullscreen = false; // full screen done here, for want of a window manager
+    SDL_Rect windowed{};         // the window's place before that
+
+    // The accelerated path.
+    SDL_Renderer* renderer = nullptr;
+    SDL_Texture* frame = nullptr;    // the screen, 320 x 200
+    SDL_Texture* enlarged = nullptr; // the screen at whole multiples, for the sharp look
+    int enlarged_w = 0, enlarged_h = 0;
+
+    // The software path.
     SDL_Surface* picture = nullptr; // 32-bit copy of the window, for windows of other formats
     SDL_Surface* target = nullptr;  // what was drawn into last, and at which size
     int target_w = 0, target_h = 0;
-    SDL_Rect area{}; // where the screen lies in it
-    ScaleAxis cols, rows;
-    std::array<std::uint32_t, frame_buffer_size> screen{}; // video memory through the DAC
+    Area area{}; // where the screen lies in it
+    Scaler scaler;
+
+    std::array<std::uint32_t, 256> colours{}; // the shown DAC as 0x00RRGGBB
     Clock::time_point start = Clock::now();
     std::int64_t shown_frame = -1;
     int shown_mode = -1;
@@ -64,39 +79,200 @@ extern "C" void end_on_interrupt(int) {
     _exit(0);
 }
 
+// SDL falls back on drivers that show nothing (offscreen, dummy): with them the intro would
+// wait for keys that cannot come. They are used only when named.
+void choose_video_drivers() {
+    const char* named = std::getenv("SDL_VIDEODRIVER");
+    if (named && *named)
+        return;
+    // Wayland is not tried where no compositor can be found, which only adds its own complaint.
+    bool wayland = std::getenv("WAYLAND_DISPLAY") || std::getenv("XDG_RUNTIME_DIR");
+    std::string drivers;
+    for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
+        std::string name = SDL_GetVideoDriver(i);
+        if (name != "offscreen" && name != "dummy" && name != "evdev" &&
+            (wayland || name != "wayland"))
+            drivers += (drivers.empty() ? "" : ",") + name;
+    }
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
+}
+
+[[noreturn]] void no_display() {
+    const char* named = std::getenv("SDL_VIDEODRIVER");
+    const char* display = std::getenv("DISPLAY");
+    if (named && *named)
+        fail("cannot open the window");
+    if (!display || !*display)
+        std::fprintf(stderr, "taviro: no display to open the window on: DISPLAY is not set "
+                             "(taviro-record plays the intro without one)\n");
+    else
+        std::fprintf(stderr,
+                     "taviro: cannot open the window on the display %s (taviro-record plays "
+                     "the intro without one)\n",
+                     display);
+    std::exit(1);
+}
+
+// Whether the renderer's GL is Mesa's rasterizer on the CPU, which costs a core or more where
+// the scaler's own drawing costs a few percent of one.
+bool gl_in_software(SDL_Renderer* renderer) {
+    SDL_RendererInfo info;
+    if (SDL_GetRendererInfo(renderer, &info) != 0 || std::strncmp(info.name, "opengl", 6) != 0)
+        return false;
+    using GetString = const unsigned char* (*)(unsigned);
+    auto get_string = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    const auto* name = get_string ? get_string(0x1F01) : nullptr; // GL_RENDERER
+    if (!name)
+        return false;
+    std::string renderer_name(reinterpret_cast<const char*>(name));
+    for (const char* software : {"llvmpipe", "softpipe", "swrast", "Software Rasterizer"})
+        if (renderer_name.find(software) != std::string::npos)
+            return true;
+    return false;
+}
+
+// SDL's choice of accelerated renderer when it runs on a GPU, or the one SDL_RENDER_DRIVER
+// names; "software" there means the scaler's own drawing.
+void open_renderer() {
+    Window& w = win();
+    const char* named = std::getenv("SDL_RENDER_DRIVER");
+    if (named && std::strcmp(named, "software") == 0)
+        return;
+    w.renderer =
+        SDL_CreateRenderer(w.window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
+    if (!w.renderer && named && *named)
+        fail("cannot open the renderer named by SDL_RENDER_DRIVER");
+    if (w.renderer && !(named && *named) && gl_in_software(w.renderer)) {
+        SDL_DestroyRenderer(w.renderer);
+        w.renderer = nullptr;
+    }
+    if (!w.renderer)
+        return;
+    w.frame = SDL_CreateTexture(w.renderer, SDL_PIXELFORMAT_XRGB8888, SDL_TEXTUREACCESS_STREAMING,
+                                screen_width, screen_height);
+    if (!w.frame)
+        fail("cannot draw in the window");
+    SDL_SetTextureScaleMode(w.frame, SDL_ScaleModeNearest);
+}
+
+void set_fullscreen(bool full);
+
 void open_window() {
     Window& w = win();
     if (w.window)
         return;
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    // The window's pixels are drawn here and handed to the display as they are; a GPU
-    // emulated in software would only cost more.
+    // Without a renderer the window's pixels are drawn here and handed to the display as they
+    // are; a GPU emulated in software behind the window surface would only cost more.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     std::signal(SIGINT, end_on_interrupt);
+    choose_video_drivers();
     if (SDL_Init(SDL_INIT_VIDEO) != 0)
-        fail("cannot open the window");
+        no_display();
+    if (std::strcmp(SDL_GetCurrentVideoDriver(), "x11") == 0) {
+        x11::end_when_display_lost();
+        SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+    }
     std::atexit(SDL_Quit);
     w.window =
-        SDL_CreateWindow("TAVIRO", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, start_width,
-                         start_height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+        SDL_CreateWindow("TAVIRO", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w.settings.width,
+                         w.settings.height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (!w.window)
         fail("cannot open the window");
-}
-
-// The largest 4:3 area of the window, centred: mode 13h fills a VGA monitor's screen, each
-// pixel 1.2 times as tall as it is wide.
-SDL_Rect picture_area(int out_w, int out_h) {
-    int w = out_w, h = static_cast<int>(std::lround(out_w / monitor_aspect));
-    if (h > out_h) {
-        h = out_h;
-        w = static_cast<int>(std::lround(out_h * monitor_aspect));
+    SDL_SetWindowMinimumSize(w.window, window::min_width, window::min_height);
+    if (w.settings.icon) {
+        int size = w.settings.icon_size;
+        SDL_Surface* icon =
+            SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint32_t*>(w.settings.icon), size,
+                                               size, 32, size * 4, SDL_PIXELFORMAT_ARGB8888);
+        if (icon)
+            SDL_SetWindowIcon(w.window, icon);
+        SDL_FreeSurface(icon);
     }
-    return {(out_w - w) / 2, (out_h - h) / 2, w, h};
+    open_renderer();
+    if (w.settings.fullscreen)
+        set_fullscreen(true);
 }
 
-// Draws the screen into the window at the window's present size, with black around it:
-// straight into the window's own pixels when they are 32-bit, through a copy otherwise.
-void render() {
+bool is_fullscreen() {
+    Window& w = win();
+    return w.own_fullscreen || (SDL_GetWindowFlags(w.window) & SDL_WINDOW_FULLSCREEN_DESKTOP);
+}
+
+// With a window manager, full screen is asked of it; without one, the window itself is made
+// borderless and as large as its display, and put back afterwards.
+void set_fullscreen(bool full) {
+    Window& w = win();
+    if (full == is_fullscreen())
+        return;
+    if (x11::window_manager_runs(w.window)) {
+        SDL_SetWindowFullscreen(w.window, full ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    } else if (full) {
+        SDL_Rect bounds;
+        if (SDL_GetDisplayBounds(SDL_GetWindowDisplayIndex(w.window), &bounds) != 0)
+            return;
+        SDL_GetWindowPosition(w.window, &w.windowed.x, &w.windowed.y);
+        SDL_GetWindowSize(w.window, &w.windowed.w, &w.windowed.h);
+        SDL_SetWindowBordered(w.window, SDL_FALSE);
+        SDL_SetWindowPosition(w.window, bounds.x, bounds.y);
+        SDL_SetWindowSize(w.window, bounds.w, bounds.h);
+        w.own_fullscreen = true;
+    } else {
+        SDL_SetWindowBordered(w.window, SDL_TRUE);
+        SDL_SetWindowSize(w.window, w.windowed.w, w.windowed.h);
+        SDL_SetWindowPosition(w.window, w.windowed.x, w.windowed.y);
+        w.own_fullscreen = false;
+    }
+    SDL_ShowCursor(full ? SDL_DISABLE : SDL_ENABLE);
+}
+
+void render_accelerated() {
+    Window& w = win();
+    int out_w = 0, out_h = 0;
+    if (SDL_GetRendererOutputSize(w.renderer, &out_w, &out_h) != 0)
+        return;
+    void* texels = nullptr;
+    int pitch = 0;
+    if (SDL_LockTexture(w.frame, nullptr, &texels, &pitch) != 0)
+        fail("cannot draw in the window");
+    for (int y = 0; y < screen_height; ++y) {
+        auto* row = reinterpret_cast<std::uint32_t*>(static_cast<char*>(texels) + y * pitch);
+        const BYTE* source = w.shown_pixels.data() + y * screen_width;
+        for (int x = 0; x < screen_width; ++x)
+            row[x] = w.colours[source[x]];
+    }
+    SDL_UnlockTexture(w.frame);
+
+    Area a = picture_area(out_w, out_h, w.settings.look);
+    SDL_Texture* shown = w.frame;
+    if (w.settings.look == Look::sharp) {
+        int width = (a.w + screen_width - 1) / screen_width * screen_width;
+        int height = (a.h + screen_height - 1) / screen_height * screen_height;
+        if (width != w.enlarged_w || height != w.enlarged_h) {
+            SDL_DestroyTexture(w.enlarged);
+            w.enlarged = SDL_CreateTexture(w.renderer, SDL_PIXELFORMAT_XRGB8888,
+                                           SDL_TEXTUREACCESS_TARGET, width, height);
+            if (!w.enlarged)
+                fail("cannot draw in the window");
+            SDL_SetTextureScaleMode(w.enlarged, SDL_ScaleModeLinear);
+            w.enlarged_w = width;
+            w.enlarged_h = height;
+        }
+        SDL_SetRenderTarget(w.renderer, w.enlarged);
+        SDL_RenderCopy(w.renderer, w.frame, nullptr, nullptr);
+        SDL_SetRenderTarget(w.renderer, nullptr);
+        shown = w.enlarged;
+    }
+    SDL_SetRenderDrawColor(w.renderer, 0, 0, 0, 255);
+    SDL_RenderClear(w.renderer);
+    SDL_Rect area{a.x, a.y, a.w, a.h};
+    SDL_RenderCopy(w.renderer, shown, nullptr, &area);
+    SDL_RenderPresent(w.renderer);
+}
+
+// Draws straight into the window's own pixels when they are 32-bit, through a copy otherwise,
+// with black around the screen.
+void render_software() {
     Window& w = win();
     SDL_Surface* surface = SDL_GetWindowSurface(w.window);
     if (!surface)
@@ -117,17 +293,24 @@ void render() {
         w.target = target;
         w.target_w = target->w;
         w.target_h = target->h;
-        w.area = picture_area(target->w, target->h);
-        w.cols = scale_axis(screen_width, w.area.w);
-        w.rows = scale_axis(screen_height, w.area.h);
+        w.area = picture_area(target->w, target->h, w.settings.look);
+        w.scaler = Scaler(w.area.w, w.area.h, w.settings.look);
     }
     auto* pixels = static_cast<std::uint32_t*>(target->pixels);
     int pitch = target->pitch / 4;
-    scale_picture(w.screen.data(), screen_width, w.cols, w.rows,
-                  pixels + w.area.y * pitch + w.area.x, pitch);
+    w.scaler.draw(w.shown_pixels.data(), w.colours.data(), pixels + w.area.y * pitch + w.area.x,
+                  pitch);
     if (!direct)
         SDL_BlitSurface(w.picture, nullptr, surface, nullptr);
     SDL_UpdateWindowSurface(w.window);
+}
+
+// Draws the screen at the window's present size.
+void render() {
+    if (win().renderer)
+        render_accelerated();
+    else
+        render_software();
 }
 
 // Shows video memory through the DAC, when either changed since the last frame shown.
@@ -142,25 +325,48 @@ void show_frame() {
         return;
     w.shown_mode = video_mode();
     std::memcpy(w.shown_pixels.data(), frame_buffer(), frame_buffer_size);
-    std::memcpy(w.shown_dac.data(), dac_registers(), 768);
-    std::array<std::uint32_t, 256> colours{};
-    for (int i = 0; graphics && i < 256; ++i) {
-        const BYTE* c = w.shown_dac.data() + i * 3;
-        colours[i] =
-            std::uint32_t{dac_to_8bit(c[0])} << 16 | dac_to_8bit(c[1]) << 8 | dac_to_8bit(c[2]);
-    }
-    // In text mode the graphics screen is gone: every pixel shows colour 0, black.
-    for (int i = 0; i < frame_buffer_size; ++i)
-        w.screen[i] = colours[w.shown_pixels[i]];
+    // In text mode the graphics screen is gone: every pixel shows black.
+    if (graphics)
+        std::memcpy(w.shown_dac.data(), dac_registers(), 768);
+    else
+        w.shown_dac.fill(0);
+    dac_colours(w.shown_dac.data(), w.colours.data());
     render();
 }
 
-// Alt+Enter is the window's own; every other key goes to the keyboard buffer.
+// The screen as shown, into the next free taviro-NNNN.png of the screenshot folder.
+void save_screenshot() {
+    Window& w = win();
+    std::filesystem::path path;
+    std::error_code error;
+    for (int n = 1; n <= 9999; ++n) {
+        char name[32];
+        std::snprintf(name, sizeof name, "taviro-%04d.png", n);
+        path = w.settings.screenshots / name;
+        if (!std::filesystem::exists(path, error))
+            break;
+    }
+    std::string message;
+    if (write_screen_png(path, w.shown_pixels.data(), w.shown_dac.data(), &message))
+        std::fprintf(stderr, "taviro: saved %s\n", path.c_str());
+    else
+        std::fprintf(stderr, "taviro: %s\n", message.c_str());
+}
+
+// The window's own keys; every other key goes to the keyboard buffer.
 void key_down(const SDL_KeyboardEvent& key) {
     SDL_Keycode sym = key.keysym.sym;
+    bool ctrl = key.keysym.mod & KMOD_CTRL;
+    if (ctrl && (sym == SDLK_c || sym == SDLK_PAUSE || key.keysym.scancode == SDL_SCANCODE_PAUSE))
+        std::raise(SIGINT); // Ctrl+C or Ctrl+Break, as in the terminal
     if ((sym == SDLK_RETURN || sym == SDLK_KP_ENTER) && (key.keysym.mod & KMOD_ALT)) {
-        bool full = SDL_GetWindowFlags(win().window) & SDL_WINDOW_FULLSCREEN_DESKTOP;
-        SDL_SetWindowFullscreen(win().window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+        if (!key.repeat)
+            set_fullscreen(!is_fullscreen());
+        return;
+    }
+    if (ctrl && sym == SDLK_F5) {
+        if (!key.repeat)
+            save_screenshot();
         return;
     }
     for (int code : pc_key_codes(sym, key.keysym.mod))
@@ -169,7 +375,7 @@ void key_down(const SDL_KeyboardEvent& key) {
 
 void handle(const SDL_Event& e) {
     switch (e.type) {
-    case SDL_QUIT: // the window closed, or Ctrl+C in the terminal
+    case SDL_QUIT: // the window closed
         std::fflush(stdout);
         std::exit(0);
     case SDL_KEYDOWN:
@@ -178,6 +384,12 @@ void handle(const SDL_Event& e) {
     case SDL_TEXTINPUT:
         for (int code : pc_text_codes(e.text.text))
             key_push(code);
+        break;
+    case SDL_SYSWMEVENT:
+        if (x11::window_destroyed(e.syswm.msg, win().window)) {
+            std::fputs("taviro: the window was destroyed by another program\n", stderr);
+            _exit(1);
+        }
         break;
     case SDL_WINDOWEVENT:
         if (e.window.event == SDL_WINDOWEVENT_EXPOSED ||
@@ -271,6 +483,10 @@ void mode_set(int mode) {
 } // namespace pc::display
 
 namespace pc::window {
+
+void configure(const Settings& settings) {
+    display::win().settings = settings;
+}
 
 void on_frame_shown(std::function<void(std::int64_t, std::int64_t)> observer) {
     display::win().observer = std::move(observer);

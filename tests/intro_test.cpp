@@ -717,13 +717,10 @@ std::vector<Video> video_frames_at(const fs::path& path, const std::vector<doubl
 
 // The page in the window's sharp look at the video's size.
 Video sharp(const Wait& wait) {
-    std::vector<BYTE> colours = rgb(wait.pixels, wait.dac);
-    std::vector<std::uint32_t> screen(64000);
-    for (int p = 0; p < 64000; ++p)
-        screen[p] = colours[p * 3] << 16 | colours[p * 3 + 1] << 8 | colours[p * 3 + 2];
+    std::uint32_t colours[256];
+    pc::dac_colours(wait.dac.data(), colours);
     Video out(960 * 720);
-    pc::scale_picture(screen.data(), 320, pc::scale_axis(320, 960), pc::scale_axis(200, 720),
-                      out.data(), 960);
+    pc::scale_screen(wait.pixels.data(), colours, 960, 720, pc::Look::sharp, out.data(), 960);
     return out;
 }
 

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -47,14 +48,121 @@ TEST(ScaleAxis, AWindowSmallerThanTheScreenStaysInside) {
 TEST(ScalePicture, BlendsOnlyWhereATargetPixelStraddlesTwo) {
     // Two rows, white over black, shown 5 rows high and 2 columns wide: the middle row is
     // half of each.
-    const std::vector<std::uint32_t> source = {0xFFFFFF, 0x000000};
+    const std::uint8_t source[] = {7, 3};
+    std::uint32_t colours[256] = {};
+    colours[7] = 0xFFFFFF;
     pc::ScaleAxis cols = pc::scale_axis(1, 2), rows = pc::scale_axis(2, 5);
     std::vector<std::uint32_t> dest(2 * 5, 0x123456);
-    pc::scale_picture(source.data(), 1, cols, rows, dest.data(), 2);
+    pc::scale_picture(source, 1, colours, cols, rows, dest.data(), 2);
     const std::uint32_t expected[5] = {0xFFFFFF, 0xFFFFFF, 0x7F7F7F, 0x000000, 0x000000};
     for (int y = 0; y < 5; ++y)
         for (int x = 0; x < 2; ++x)
             EXPECT_EQ(dest[y * 2 + x], expected[y]) << y;
+}
+
+} // namespace
+
+namespace reference {
+
+// The first scaler, kept as the measure of the present one: the screen through the palette
+// first, then every target pixel from the axis tables, one pixel at a time.
+std::uint32_t blend(std::uint32_t a, std::uint32_t b, std::uint32_t weight_b) {
+    std::uint32_t weight_a = 256 - weight_b;
+    std::uint32_t red_blue = ((a & 0xFF00FF) * weight_a + (b & 0xFF00FF) * weight_b) >> 8;
+    std::uint32_t green = ((a & 0x00FF00) * weight_a + (b & 0x00FF00) * weight_b) >> 8;
+    return (red_blue & 0xFF00FF) | (green & 0x00FF00);
+}
+
+std::vector<std::uint32_t> scale(const std::vector<std::uint8_t>& screen,
+                                 const std::uint32_t* colours, const pc::ScaleAxis& cols,
+                                 const pc::ScaleAxis& rows) {
+    auto pixel = [&](int x, int y) { return colours[screen[y * 320 + x]]; };
+    auto row_pixel = [&](std::size_t x, int y) {
+        int i = cols.index[x];
+        return cols.weight[x] ? blend(pixel(i, y), pixel(i + 1, y), cols.weight[x]) : pixel(i, y);
+    };
+    std::vector<std::uint32_t> out;
+    for (std::size_t y = 0; y < rows.index.size(); ++y)
+        for (std::size_t x = 0; x < cols.index.size(); ++x) {
+            int r = rows.index[y];
+            out.push_back(rows.weight[y]
+                              ? blend(row_pixel(x, r), row_pixel(x, r + 1), rows.weight[y])
+                              : row_pixel(x, r));
+        }
+    return out;
+}
+
+} // namespace reference
+
+namespace {
+
+TEST(ScaleScreen, GivesTheFirstScalersBytesAtEverySize) {
+    std::vector<std::uint8_t> screen(320 * 200);
+    std::uint32_t colours[256];
+    std::uint32_t seed = 12345;
+    auto next = [&] { return seed = seed * 1103515245 + 12345, seed >> 8; };
+    for (auto& p : screen)
+        p = static_cast<std::uint8_t>(next());
+    for (auto& c : colours)
+        c = next() & 0xFFFFFF;
+    struct Size {
+        int w, h;
+    } sizes[] = {{320, 200}, {960, 720}, {1440, 1080}, {2880, 2160}, {1000, 601}, {333, 250}};
+    for (auto look : {pc::Look::sharp, pc::Look::nearest})
+        for (const Size& s : sizes) {
+            pc::ScaleAxis cols =
+                look == pc::Look::sharp ? pc::scale_axis(320, s.w) : pc::nearest_axis(320, s.w);
+            pc::ScaleAxis rows =
+                look == pc::Look::sharp ? pc::scale_axis(200, s.h) : pc::nearest_axis(200, s.h);
+            // A pitch wider than the area, as in a window: the gap must stay untouched.
+            int pitch = s.w + 3;
+            std::vector<std::uint32_t> out(static_cast<std::size_t>(pitch) * s.h, 0xABCDEF);
+            pc::scale_screen(screen.data(), colours, s.w, s.h, look, out.data(), pitch);
+            std::vector<std::uint32_t> expected = reference::scale(screen, colours, cols, rows);
+            int wrong = 0;
+            for (int y = 0; y < s.h; ++y) {
+                for (int x = 0; x < s.w; ++x)
+                    wrong += out[y * pitch + x] != expected[y * s.w + x];
+                for (int x = s.w; x < pitch; ++x)
+                    wrong += out[y * pitch + x] != 0xABCDEF;
+            }
+            EXPECT_EQ(wrong, 0) << s.w << " x " << s.h
+                                << (look == pc::Look::sharp ? " sharp" : " nearest");
+        }
+}
+
+TEST(PictureArea, FourThreeCentredAndWholeMultiplesForTheIntegerLook) {
+    struct Case {
+        int w, h;
+        pc::Look look;
+        pc::Area area;
+    } cases[] = {
+        {960, 720, pc::Look::sharp, {0, 0, 960, 720}},
+        {1920, 1080, pc::Look::sharp, {240, 0, 1440, 1080}},
+        {1920, 1080, pc::Look::nearest, {240, 0, 1440, 1080}},
+        {1920, 1080, pc::Look::integer, {293, 40, 1333, 1000}},
+        {1000, 1000, pc::Look::sharp, {0, 125, 1000, 750}},
+        {960, 720, pc::Look::integer, {80, 60, 800, 600}},
+        {320, 240, pc::Look::integer, {26, 20, 267, 200}},
+    };
+    for (const Case& c : cases) {
+        pc::Area a = pc::picture_area(c.w, c.h, c.look);
+        EXPECT_EQ(std::tie(a.x, a.y, a.w, a.h), std::tie(c.area.x, c.area.y, c.area.w, c.area.h))
+            << c.w << " x " << c.h;
+    }
+}
+
+TEST(NearestAxis, EachTargetPixelShowsTheSourcePixelUnderItsCentre) {
+    pc::ScaleAxis axis = pc::nearest_axis(200, 1000);
+    for (int t = 0; t < 1000; ++t) {
+        EXPECT_EQ(axis.index[t], t / 5);
+        EXPECT_EQ(axis.weight[t], 0);
+    }
+    axis = pc::nearest_axis(320, 800); // 2.5: pixels alternate 3 and 2 wide
+    const int expected[] = {0, 0, 1, 1, 1, 2, 2, 3, 3, 3};
+    for (int t = 0; t < 10; ++t)
+        EXPECT_EQ(axis.index[t], expected[t]) << t;
+    EXPECT_EQ(axis.index[799], 319);
 }
 
 } // namespace

@@ -9,10 +9,7 @@ bool Look::take(const pc::BYTE* pixels, const pc::BYTE* dac) {
         std::equal(dac_.begin(), dac_.end(), dac))
         return false;
     std::uint32_t colour[256];
-    for (int i = 0; i < 256; ++i)
-        colour[i] = std::uint32_t{pc::dac_to_8bit(dac[i * 3])} << 16 |
-                    std::uint32_t{pc::dac_to_8bit(dac[i * 3 + 1])} << 8 |
-                    pc::dac_to_8bit(dac[i * 3 + 2]);
+    pc::dac_colours(dac, colour);
     for (int i = 0; i < pc::frame_buffer_size; ++i)
         candidate_[i] = colour[pixels[i]];
     bool changed = !kept_ || candidate_ != rgb_;

@@ -15,8 +15,6 @@ class Look {
     // with the same bytes is recognised before any conversion.
     bool take(const pc::BYTE* pixels, const pc::BYTE* dac);
 
-    const std::uint32_t* rgb() const { return rgb_.data(); } // 0x00RRGGBB
-
   private:
     using Rgb = std::array<std::uint32_t, pc::frame_buffer_size>;
     bool kept_ = false;

@@ -64,10 +64,11 @@ std::int64_t in_frames(std::int64_t ns) {
 }
 
 // The window's sharp look at the video's size: the one place that knows the scaler.
-void scale_sharp(const std::uint32_t* screen, std::uint32_t* video) {
-    static const pc::ScaleAxis cols = pc::scale_axis(pc::screen_width, VideoRecording::width);
-    static const pc::ScaleAxis rows = pc::scale_axis(pc::screen_height, VideoRecording::height);
-    pc::scale_picture(screen, pc::screen_width, cols, rows, video, VideoRecording::width);
+void scale_sharp(const pc::BYTE* pixels, const pc::BYTE* dac, std::uint32_t* video) {
+    static const pc::Scaler scaler(VideoRecording::width, VideoRecording::height, pc::Look::sharp);
+    std::uint32_t colours[256];
+    pc::dac_colours(dac, colours);
+    scaler.draw(pixels, colours, video, VideoRecording::width);
 }
 
 } // namespace
@@ -145,7 +146,7 @@ void VideoRecording::frame(const pc::headless::Frame& f) {
     std::int64_t at = pending_ ? f.number : 0;
     if (pending_)
         send_pending(at);
-    scale_sharp(look_->rgb(), scaled_.data());
+    scale_sharp(f.pixels, f.dac, scaled_.data());
     pending_ = av_frame_alloc();
     if (!pending_)
         fail("out of memory");

@@ -1,0 +1,268 @@
+#!/usr/bin/python3
+"""The window player under an X server of its own (Xvfb on a display number it finds free):
+data found from another folder, the screenshot key against the recorder's page, both drawing
+paths alike, full screen without a window manager, Ctrl+C, a lost server, and no display.
+
+usage: window_test.py TAVIRO TAVIRO_RECORD DATA_DIR"""
+
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+from pathlib import Path
+
+from PIL import Image, ImageChops, ImageStat
+
+TAVIRO, RECORD, DATA = sys.argv[1:4]
+SCREEN = (1280, 1024)
+
+
+def wait_until(condition, seconds, what):
+    end = time.monotonic() + seconds
+    while time.monotonic() < end:
+        if condition():
+            return
+        time.sleep(0.05)
+    raise AssertionError(f"timed out after {seconds} s waiting for {what}")
+
+
+class XServer:
+    def __init__(self):
+        read, write = os.pipe()
+        self.process = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write), "-screen", "0", "%dx%dx24" % SCREEN,
+             "-nolisten", "tcp", "-noreset"], pass_fds=[write], stdout=subprocess.DEVNULL,
+            stderr=subprocess.DEVNULL)
+        os.close(write)
+        number = b""
+        end = time.monotonic() + 10
+        with os.fdopen(read, "rb") as pipe:
+            while not number.endswith(b"\n") and time.monotonic() < end:
+                if self.process.poll() is not None:
+                    raise AssertionError("Xvfb ended at its start")
+                number += pipe.read(1)
+        self.display = ":" + number.decode().strip()
+
+    def stop(self):
+        """Ends the server as a kill would, but lets it remove its socket and lock file."""
+        if self.process.poll() is None:
+            self.process.terminate()
+        try:
+            self.process.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+            self.process.wait(timeout=10)
+
+
+class Player:
+    """taviro started in a folder of its own, without the data files."""
+
+    def __init__(self, server, *args, env=None):
+        self.folder = Path(tempfile.mkdtemp(prefix="taviro-window-"))
+        self.env = dict(os.environ, DISPLAY=server.display, ASAN_OPTIONS="detect_leaks=0")
+        self.env.update(env or {})
+        self.stderr = open(self.folder / "stderr", "w+")
+        self.process = subprocess.Popen([TAVIRO, *args], cwd=self.folder, env=self.env,
+                                        stdout=subprocess.DEVNULL, stderr=self.stderr)
+        wait_until(lambda: self.settled() or self.process.poll() is not None, 20, "the window")
+        self.assert_running()
+
+    def settled(self):
+        """The same window twice a moment apart: SDL may replace its first X window with one
+        fit for GL before it draws."""
+        first = self.window()
+        time.sleep(0.3)
+        return first is not None and first == self.window()
+
+    def window(self):
+        found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^TAVIRO$"],
+                               env=self.env, capture_output=True, text=True, timeout=10)
+        return found.stdout.split()[0] if found.stdout.split() else None
+
+    def size(self):
+        geometry = subprocess.run(["xdotool", "getwindowgeometry", "--shell", self.window()],
+                                  env=self.env, capture_output=True, text=True, timeout=10)
+        values = dict(line.split("=") for line in geometry.stdout.split())
+        return int(values["WIDTH"]), int(values["HEIGHT"])
+
+    def assert_running(self):
+        if self.process.poll() is not None:
+            raise AssertionError(f"taviro ended with {self.process.returncode}: {self.errors()}")
+
+    def errors(self):
+        self.stderr.flush()
+        return (self.folder / "stderr").read_text()
+
+    def key(self, key, ends=False):
+        """A key typed into the window, as from the keyboard: an event sent to the window alone
+        leaves the server's own keyboard without the modifier, and SDL goes by the server's
+        whenever the focus changes. A key that ends the program can outlive the window."""
+        self.assert_running()
+        subprocess.run(["xdotool", "windowfocus", "--sync", self.window(), "key", key],
+                       env=self.env, check=not ends, timeout=10,
+                       stderr=subprocess.DEVNULL if ends else None)
+
+    def root(self):
+        shot = self.folder / "root.png"
+        subprocess.run(["import", "-window", "root", str(shot)], env=self.env, check=True,
+                       timeout=20)
+        return Image.open(shot).convert("RGB")
+
+    def screenshot_equal_to(self, page):
+        """Presses Ctrl+F5 until a screenshot shows the page (the first wait follows a fade)."""
+        shots = []
+
+        def matches():
+            self.key("ctrl+F5")
+            shot = self.folder / ("taviro-%04d.png" % (len(shots) + 1))
+            wait_until(shot.exists, 10, shot.name)
+            shots.append(shot)
+            time.sleep(0.2)
+            return pixels(shot) == pixels(page)
+
+        wait_until(matches, 20, "a screenshot equal to " + str(page))
+        return shots
+
+    def stop(self):
+        if self.process.poll() is None:
+            self.process.kill()
+        self.process.wait(timeout=10)
+        if not self.stderr.closed:
+            self.stderr.close()
+            shutil.rmtree(self.folder)
+
+
+def pixels(path):
+    with Image.open(path) as image:
+        return list(image.convert("RGB").getdata())
+
+
+class WindowTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.pages = Path(tempfile.mkdtemp(prefix="taviro-pages-"))
+        subprocess.run([RECORD, "--out", str(cls.pages), "--hold", "1"], cwd=DATA, check=True,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=60)
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.pages)
+
+    def setUp(self):
+        self.server = XServer()
+        self.players = []
+
+    def tearDown(self):
+        for p in self.players:
+            p.stop()
+        self.server.stop()
+
+    def play(self, *args, env=None):
+        player = Player(self.server, *args, env=env)
+        self.players.append(player)
+        return player
+
+    def assert_ends(self, player, status, seconds=2):
+        started = time.monotonic()
+        try:
+            player.process.wait(timeout=seconds)
+        except subprocess.TimeoutExpired:
+            self.fail(f"taviro still running {seconds} s later")
+        self.assertEqual(player.process.returncode, status, player.errors())
+        return time.monotonic() - started
+
+    def test_screenshot_key_saves_the_recorders_page_from_another_folder(self):
+        player = self.play()
+        shots = player.screenshot_equal_to(self.pages / "wait-01.png")
+        for shot in shots:
+            self.assertIn(f"saved {shot}", player.errors())
+        with Image.open(shots[-1]) as image:
+            self.assertEqual((image.mode, image.size), ("P", (320, 200)))
+        icon = subprocess.run(["xprop", "-id", player.window(), "_NET_WM_ICON"], env=player.env,
+                              capture_output=True, text=True, timeout=10)
+        self.assertIn("Icon (64 x 64)", icon.stdout)
+        # Ctrl+F5 is no key for the intro: the first wait still waits.
+        player.key("Return")
+        player.screenshot_equal_to(self.pages / "wait-02.png")
+
+    def test_accelerated_and_software_paths_look_alike(self):
+        for look in ["sharp", "nearest", "integer"]:
+            with self.subTest(look=look):
+                views = {}
+                for renderer in ["software", "opengl"]:
+                    player = self.play("--scaling", look, env={"SDL_RENDER_DRIVER": renderer})
+                    player.screenshot_equal_to(self.pages / "wait-01.png")
+                    windowed = player.root()
+                    player.key("alt+Return")
+                    time.sleep(1)
+                    views[renderer] = (windowed, player.root())
+                    player.key("alt+Return")
+                    time.sleep(1)
+                    self.assertEqual(player.size(), (960, 720))
+                    player.stop()
+                for software, accelerated in zip(views["software"], views["opengl"]):
+                    difference = ImageChops.difference(software, accelerated).convert("L")
+                    mean = ImageStat.Stat(difference).mean[0]
+                    # Linear filtering and sampling at exact ties differ by a little.
+                    self.assertLess(mean, 0.5)
+                # Without a window manager, full screen fills the screen in 4:3.
+                full = views["software"][1].convert("L").point(lambda v: 255 if v > 8 else 0)
+                left, top, right, bottom = full.getbbox()
+                page = Image.open(self.pages / "wait-01.png").convert("L").point(
+                    lambda v: 255 if v > 8 else 0).getbbox()
+                if look != "integer":
+                    scale = SCREEN[0] / 320
+                    self.assertAlmostEqual(left, page[0] * scale, delta=8)
+                    self.assertAlmostEqual(right, page[2] * scale, delta=8)
+                    self.assertAlmostEqual(top, 32 + page[1] * 4.8, delta=8)
+
+    def test_ctrl_c_and_ctrl_break_in_the_window_end_the_program(self):
+        for key in ["ctrl+c", "ctrl+Pause"]:
+            with self.subTest(key=key):
+                player = self.play()
+                player.screenshot_equal_to(self.pages / "wait-01.png")
+                player.key(key, ends=True)
+                self.assert_ends(player, 0)
+
+    def test_the_server_or_the_window_lost_ends_the_player(self):
+        cases = [("server killed", "wait", "the connection to the display was lost"),
+                 ("server killed", "fade", "the connection to the display was lost"),
+                 ("window destroyed", "wait", "the window was destroyed by another program"),
+                 ("window destroyed", "fade", "the window was destroyed by another program")]
+        for what, during, message in cases:
+            with self.subTest(what=what, during=during):
+                player = self.play()
+                player.screenshot_equal_to(self.pages / "wait-01.png")
+                if during == "fade":
+                    player.key("Return")
+                    time.sleep(0.3)
+                if what == "server killed":
+                    self.server.process.terminate()
+                else:
+                    subprocess.run(["xdotool", "windowclose", player.window()], env=player.env,
+                                   check=True, timeout=10)
+                self.assert_ends(player, 1)
+                self.assertEqual(player.errors().splitlines()[-1], "taviro: " + message)
+                if what == "server killed":
+                    self.server.stop()  # gone for good before the next case starts another
+                    self.server = XServer()
+
+    def test_no_display_says_so_at_once(self):
+        env = {k: v for k, v in os.environ.items() if k != "DISPLAY"}
+        env["ASAN_OPTIONS"] = "detect_leaks=0"
+        for display in [None, self.server.display + "9"]:
+            with self.subTest(display=display):
+                if display:
+                    env["DISPLAY"] = display
+                run = subprocess.run([TAVIRO], env=env, cwd=DATA, capture_output=True, text=True,
+                                     timeout=10)
+                self.assertEqual(run.returncode, 1)
+                self.assertIn("taviro-record plays the intro without one", run.stderr)
+                self.assertEqual(run.stdout, "")
+
+
+if __name__ == "__main__":
+    unittest.main(argv=sys.argv[:1], verbosity=2)
