@@ -54,9 +54,7 @@ namespace {
 
 struct Browser {
     double start_ms = emscripten_get_now();
-    int shown_mode = -1;
-    std::array<BYTE, frame_buffer_size> shown_pixels{};
-    std::array<BYTE, 768> shown_dac{};
+    ShownScreen shown;
     std::array<BYTE, frame_buffer_size * 3> rgb{}; // what the page paints
 };
 
@@ -68,17 +66,9 @@ Browser& page() {
 // Hands video memory through the DAC to the page, when either changed since the last time.
 void show_frame() {
     Browser& b = page();
-    bool graphics = video_mode() == 0x13;
-    if (b.shown_mode == video_mode() &&
-        (!graphics || (std::memcmp(b.shown_pixels.data(), frame_buffer(), frame_buffer_size) == 0 &&
-                       std::memcmp(b.shown_dac.data(), dac_registers(), 768) == 0)))
+    if (!b.shown.update())
         return;
-    b.shown_mode = video_mode();
-    std::memcpy(b.shown_pixels.data(), frame_buffer(), frame_buffer_size);
-    std::memcpy(b.shown_dac.data(), dac_registers(), 768);
-    // In text mode the graphics screen is gone: every pixel shows black.
-    const std::array<BYTE, 768> black{};
-    frame_to_rgb(b.shown_pixels.data(), graphics ? b.shown_dac.data() : black.data(), b.rgb.data());
+    frame_to_rgb(b.shown.pixels.data(), b.shown.dac.data(), b.rgb.data());
     page_show_screen(b.rgb.data(), static_cast<int>(b.rgb.size()));
 }
 

@@ -205,6 +205,21 @@ void dac_colours(const BYTE* dac, std::uint32_t* colours) {
                      std::uint32_t{dac_to_8bit(dac[1])} << 8 | dac_to_8bit(dac[2]);
 }
 
+bool ShownScreen::update() {
+    bool graphics = video_mode() == 0x13;
+    if (mode == video_mode() &&
+        (!graphics || (std::memcmp(pixels.data(), frame_buffer(), frame_buffer_size) == 0 &&
+                       std::memcmp(dac.data(), dac_registers(), dac.size()) == 0)))
+        return false;
+    mode = video_mode();
+    std::memcpy(pixels.data(), frame_buffer(), frame_buffer_size);
+    if (graphics)
+        std::memcpy(dac.data(), dac_registers(), dac.size());
+    else
+        dac.fill(0);
+    return true;
+}
+
 void frame_to_rgb(const BYTE* frame, const BYTE* dac, BYTE* rgb) {
     for (int i = 0; i < frame_buffer_size; ++i)
         for (int c = 0; c < 3; ++c)

@@ -4,6 +4,8 @@
 
 #include "pc.h"
 
+#include <array>
+
 namespace pc {
 
 constexpr int screen_width = 320;
@@ -22,5 +24,15 @@ inline BYTE dac_to_8bit(BYTE v) {
 void frame_to_rgb(const BYTE* frame, const BYTE* dac, BYTE* rgb);
 // The 256 registers as a monitor shows them, each 0x00RRGGBB.
 void dac_colours(const BYTE* dac, std::uint32_t* colours);
+
+// The screen as a display last showed it: video memory and the DAC, all black in text mode,
+// where the graphics screen is gone.
+struct ShownScreen {
+    int mode = -1;
+    std::array<BYTE, frame_buffer_size> pixels{};
+    std::array<BYTE, 768> dac{};
+    // Takes the screen as the VGA holds it now; false when it looks as it did.
+    bool update();
+};
 
 } // namespace pc

@@ -57,9 +57,7 @@ struct Window {
     std::array<std::uint32_t, 256> colours{}; // the shown DAC as 0x00RRGGBB
     Clock::time_point start = Clock::now();
     std::int64_t shown_frame = -1;
-    int shown_mode = -1;
-    std::array<BYTE, frame_buffer_size> shown_pixels{};
-    std::array<BYTE, 768> shown_dac{};
+    ShownScreen shown;
     std::function<void(std::int64_t, std::int64_t)> observer;
 };
 
@@ -237,7 +235,7 @@ void render_accelerated() {
         fail("cannot draw in the window");
     for (int y = 0; y < screen_height; ++y) {
         auto* row = reinterpret_cast<std::uint32_t*>(static_cast<char*>(texels) + y * pitch);
-        const BYTE* source = w.shown_pixels.data() + y * screen_width;
+        const BYTE* source = w.shown.pixels.data() + y * screen_width;
         for (int x = 0; x < screen_width; ++x)
             row[x] = w.colours[source[x]];
     }
@@ -298,7 +296,7 @@ void render_software() {
     }
     auto* pixels = static_cast<std::uint32_t*>(target->pixels);
     int pitch = target->pitch / 4;
-    w.scaler.draw(w.shown_pixels.data(), w.colours.data(), pixels + w.area.y * pitch + w.area.x,
+    w.scaler.draw(w.shown.pixels.data(), w.colours.data(), pixels + w.area.y * pitch + w.area.x,
                   pitch);
     if (!direct)
         SDL_BlitSurface(w.picture, nullptr, surface, nullptr);
@@ -318,19 +316,9 @@ void show_frame() {
     Window& w = win();
     if (!w.window)
         return;
-    bool graphics = video_mode() == 0x13;
-    if (w.shown_mode == video_mode() &&
-        (!graphics || (std::memcmp(w.shown_pixels.data(), frame_buffer(), frame_buffer_size) == 0 &&
-                       std::memcmp(w.shown_dac.data(), dac_registers(), 768) == 0)))
+    if (!w.shown.update())
         return;
-    w.shown_mode = video_mode();
-    std::memcpy(w.shown_pixels.data(), frame_buffer(), frame_buffer_size);
-    // In text mode the graphics screen is gone: every pixel shows black.
-    if (graphics)
-        std::memcpy(w.shown_dac.data(), dac_registers(), 768);
-    else
-        w.shown_dac.fill(0);
-    dac_colours(w.shown_dac.data(), w.colours.data());
+    dac_colours(w.shown.dac.data(), w.colours.data());
     render();
 }
 
@@ -347,7 +335,7 @@ void save_screenshot() {
             break;
     }
     std::string message;
-    if (write_screen_png(path, w.shown_pixels.data(), w.shown_dac.data(), &message))
+    if (write_screen_png(path, w.shown.pixels.data(), w.shown.dac.data(), &message))
         std::fprintf(stderr, "taviro: saved %s\n", path.c_str());
     else
         std::fprintf(stderr, "taviro: %s\n", message.c_str());

@@ -129,6 +129,33 @@ TEST_F(Dac, TraceRecordsEveryAccess) {
                                             pc::PortAccess{0x3C9, 0, false}));
 }
 
+using ShownScreen = Machine;
+
+// A display redraws only when the screen looks different, and shows text mode as black.
+TEST_F(ShownScreen, ChangesWithVideoMemoryTheDacAndTheMode) {
+    pc::ShownScreen shown;
+    setvmode(0x13);
+    EXPECT_TRUE(shown.update());
+    EXPECT_FALSE(shown.update());
+    putpixel256(5, 5, 9);
+    EXPECT_TRUE(shown.update());
+    EXPECT_EQ(shown.pixels[5 * 320 + 5], 9);
+    auto set_register = [](BYTE reg, BYTE red, BYTE green, BYTE blue) {
+        pc::outportb(0x3C8, reg);
+        for (BYTE v : {red, green, blue})
+            pc::outportb(0x3C9, v);
+    };
+    set_register(9, 1, 2, 3);
+    EXPECT_TRUE(shown.update());
+    EXPECT_EQ(shown.dac[27], 1);
+    EXPECT_FALSE(shown.update());
+    setvmode(3);
+    EXPECT_TRUE(shown.update());
+    EXPECT_EQ(shown.dac, (std::array<BYTE, 768>{}));
+    set_register(9, 4, 5, 6); // unseen in text mode
+    EXPECT_FALSE(shown.update());
+}
+
 using VideoBios = Machine;
 
 TEST_F(VideoBios, Mode13hClearsTheScreenAndLoadsTheDefaultPalette) {
