@@ -83,7 +83,7 @@ ctest --test-dir build --output-on-failure -j "$jobs"
 build build-asan -DCMAKE_BUILD_TYPE=Debug -DTAVIRO_SANITIZE=ON
 ctest --test-dir build-asan --output-on-failure -j "$jobs"
 build build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAVIRO_FUZZ=ON \
-    -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang
+    -DCMAKE_CXX_COMPILER=clang++
 ctest --test-dir build-fuzz --output-on-failure -j "$jobs"
 build_web
 ctest --test-dir build-web --output-on-failure

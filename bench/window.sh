@@ -80,7 +80,11 @@ measure() {
     pacing=$!
     wait_for 60 "result" grep -q '^fades:' "$out"
     wait_end 10
-    echo "== $path, ${*:+full screen }$screen"
+    if (($#)); then
+        echo "== $path, full screen $screen"
+    else
+        echo "== $path, a 960x720 window on a $screen screen"
+    fi
     cat "$out"
     stop
 }
