@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
-# Sets up a Debian 12 machine, builds, and then plays the intro in a window (./build.sh play),
-# serves it as a web page on http://127.0.0.1:8000/ (./build.sh web), makes the Debian package
-# build/taviro_VERSION_amd64.deb (./build.sh package), or runs every test (./build.sh test):
-# the plain build, the build with AddressSanitizer and UndefinedBehaviorSanitizer, a short run
-# of each fuzz target, and the web page in a browser.
+# Sets up a Debian 12 machine with what the job needs, builds with the CMake presets of
+# CMakePresets.json, and then:
+#   ./build.sh play [-- OPTIONS]  plays the intro in a window (build/)
+#   ./build.sh web                serves it as a web page on http://127.0.0.1:8000/ (build-web/)
+#   ./build.sh package            makes the Debian package build/taviro_VERSION_amd64.deb
+#   ./build.sh test               runs every test: the plain build, the build with AddressSanitizer
+#                                 and UndefinedBehaviorSanitizer, a short run of each fuzz target,
+#                                 and the web page in a browser
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -12,20 +15,26 @@ if [[ $what != play && $what != test && $what != web && $what != package ]]; the
     echo "usage: $0 play|web|package|test" >&2
     exit 2
 fi
+shift
+[[ ${1:-} == -- ]] && shift
 
-packages=(cmake make g++ clang libclang-rt-dev pkg-config libsdl2-dev libgtest-dev libgmock-dev
-          libpng-dev libgif-dev unifont libbenchmark-dev libsdl2-image-dev
-          libavformat-dev libavcodec-dev libswscale-dev ffmpeg)
-# The Debian package and the checks of what it holds.
-packages+=(dpkg-dev file groff-base desktop-file-utils)
-# The web page, and the browser that tests it.
+# What building and playing need: the compiler and the programs' libraries.
+packages=(cmake make g++ pkg-config unifont libsdl2-dev libx11-dev libpng-dev libgif-dev
+          libavformat-dev libavcodec-dev libswscale-dev)
 case $what in
 web) packages+=(emscripten) ;;
-test) packages+=(emscripten chromium-headless-shell python3-websocket) ;;
+package) packages+=(dpkg-dev file) ;;
+test)
+    # The test and benchmark libraries, clang for the fuzz targets, what the recorder's tests
+    # read videos with, the package's checks, Emscripten and the browser that tests the page,
+    # and what the window runs under in its tests (an X server of their own, keys sent to it,
+    # screenshots, Mesa's GL in software).
+    packages+=(clang libclang-rt-dev libgtest-dev libgmock-dev libbenchmark-dev
+               libsdl2-image-dev ffmpeg dpkg-dev file groff-base desktop-file-utils
+               emscripten chromium-headless-shell python3-websocket
+               xvfb xdotool x11-utils imagemagick python3-pil libgl1-mesa-dri libegl1)
+    ;;
 esac
-# The window: X11 headers, and what its tests and measurements run it under (an X server of
-# their own, keys sent to it, screenshots, Mesa's GL in software).
-packages+=(libx11-dev xvfb xdotool x11-utils imagemagick python3-pil libgl1-mesa-dri libegl1)
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}\n' "$p" 2>/dev/null | grep -q '^install ok installed$' || missing+=("$p")
@@ -46,44 +55,31 @@ if ((${#missing[@]})); then
 fi
 
 jobs=$(nproc)
-build() { # build DIR [cmake options]
-    local dir=$1
-    shift
-    cmake -S . -B "$dir" "$@" >/dev/null
-    cmake --build "$dir" -j "$jobs"
+build() { # build PRESET
+    cmake --preset "$1" >/dev/null
+    cmake --build --preset "$1" -j "$jobs"
 }
 
-# The page takes its data files from the native build.
-build_web() {
-    emcmake cmake -S . -B build-web -DCMAKE_BUILD_TYPE=Release -DTAVIRO_NATIVE_BUILD="$PWD/build" \
-        >/dev/null
-    cmake --build build-web -j "$jobs"
-}
-
-if [[ $what == play ]]; then
-    build build
-    cd build/data && exec ../taviro
-fi
-
-if [[ $what == package ]]; then
-    build build
-    cd build && cpack -G DEB
-    exit
-fi
-
-if [[ $what == web ]]; then
-    build build
-    build_web
+case $what in
+play)
+    build play
+    exec build/taviro "$@"
+    ;;
+package)
+    build play
+    cd build && exec cpack -G DEB
+    ;;
+web)
+    build play
+    build web
     echo "The intro is at http://127.0.0.1:8000/ (Ctrl+C stops the server)"
     exec /usr/bin/python3 -m http.server --bind 127.0.0.1 --directory build-web/site 8000
-fi
+    ;;
+esac
 
-build build
-ctest --test-dir build --output-on-failure -j "$jobs"
-build build-asan -DCMAKE_BUILD_TYPE=Debug -DTAVIRO_SANITIZE=ON
-ctest --test-dir build-asan --output-on-failure -j "$jobs"
-build build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAVIRO_FUZZ=ON \
-    -DCMAKE_CXX_COMPILER=clang++
-ctest --test-dir build-fuzz --output-on-failure -j "$jobs"
-build_web
-ctest --test-dir build-web --output-on-failure
+for preset in release sanitize fuzz; do
+    build $preset
+    ctest --preset $preset -j "$jobs"
+done
+build web
+ctest --preset web

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Makes the Debian package, checks what it holds, unpacks it into a scratch root and records the
 # intro there with the installed taviro-record, started in an empty folder.
-# usage: package_test.sh BUILD_DIR VERSION DATA_FILE...
+# usage: package_test.sh BUILD_DIR VERSION "ICON_SIZE..." DATA_FILE...
 set -euo pipefail
 build=$1 version=$2
-shift 2
+read -ra icon_sizes <<<"$3"
+shift 3
 data_files=("$@")
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
@@ -22,7 +23,7 @@ expected=(usr/bin/taviro usr/bin/taviro-record
           usr/include/taviro/vga256.h usr/include/taviro/johab.h usr/include/taviro/pc.h
           usr/include/taviro/headless.h)
 for file in "${data_files[@]}"; do expected+=("usr/share/taviro/$file"); done
-for size in 16 32 48 64 128 256; do
+for size in "${icon_sizes[@]}"; do
     expected+=("usr/share/icons/hicolor/${size}x${size}/apps/taviro.png")
 done
 for path in "${expected[@]}"; do
@@ -34,7 +35,7 @@ for pattern in 'usr/lib/.*libtaviro-headless\.a' 'usr/lib/.*libtaviro-window\.a'
     grep -qx "$pattern" "$scratch/contents" || fail "the package lacks $pattern"
 done
 icons=$(grep -c '^usr/share/icons/.*\.png$' "$scratch/contents") || true
-((icons == 6)) || fail "the package holds $icons icons, not the six sizes"
+((icons == ${#icon_sizes[@]})) || fail "the package holds $icons icons, not ${#icon_sizes[@]}"
 
 [[ $(dpkg-deb -f "$deb" Version) == "$version" ]] || fail "package version is not $version"
 depends=$(dpkg-deb -f "$deb" Depends)

@@ -24,7 +24,7 @@ namespace {
 constexpr std::uint16_t dac_read_index = 0x3C7;
 constexpr std::uint16_t dac_write_index = 0x3C8;
 constexpr std::uint16_t dac_data = 0x3C9;
-constexpr std::int16_t dac_registers = 256;
+constexpr std::int16_t dac_register_count = 256;
 constexpr std::uint16_t row_bytes = 320; // both row buffers
 constexpr std::uint16_t palette_block = 769;
 constexpr std::uint16_t dac_table = 768;
@@ -199,7 +199,7 @@ void to_dac_intensities() {
 }
 
 void take_master_palette() {
-    for (int i = 0; i < dac_registers; ++i) {
+    for (int i = 0; i < dac_register_count; ++i) {
         R_[i] = PCXPalette[1 + 3 * i];
         G_[i] = PCXPalette[2 + 3 * i];
         B_[i] = PCXPalette[3 + 3 * i];
@@ -227,7 +227,7 @@ void draw_sprite(BYTE mode, std::int16_t x, std::int16_t y) {
 
 // Only the registers the DAC has.
 std::int16_t existing(std::int16_t count) {
-    return std::min(count, dac_registers);
+    return std::min(count, dac_register_count);
 }
 
 struct Intensities {
@@ -249,7 +249,7 @@ void dac_block(std::uint16_t service, BYTE* table) {
     pc::Registers regs;
     regs.ax = service;
     regs.bx = 0;
-    regs.cx = dac_registers;
+    regs.cx = dac_register_count;
     regs.es_dx = table;
     pc::int10h(regs);
 }
@@ -257,12 +257,12 @@ void dac_block(std::uint16_t service, BYTE* table) {
 void fade(std::int16_t from, std::int16_t to) {
     std::int16_t step = from < to ? 1 : -1;
     for (std::int16_t percent = from;; percent += step) {
-        brightCtrl(0, dac_registers, R_, G_, B_, percent);
+        brightCtrl(0, dac_register_count, R_, G_, B_, percent);
         vertical_retrace();
         if (percent == to)
             break;
     }
-    brightCtrl(0, dac_registers, R_, G_, B_, to);
+    brightCtrl(0, dac_register_count, R_, G_, B_, to);
 }
 
 int open_or_fail(const char* name, int flags, const char* message) {
@@ -388,7 +388,7 @@ void displaypccfile(const char* name, BYTE mode, std::int16_t x, std::int16_t y)
 // The sprite's palette becomes the master palette every time, whatever rgb_check says.
 void displaypccfile2(const char* name, BYTE mode, std::int16_t x, std::int16_t y) {
     open_picture(name, 1);
-    brightCtrl(0, dac_registers, R_, G_, B_, 0);
+    brightCtrl(0, dac_register_count, R_, G_, B_, 0);
     draw_sprite(mode, x, y);
     read_palette_block();
     close_picture();

@@ -5,8 +5,8 @@
 #include "headless.h"
 #include "pc.h"
 #include "scaler.h"
+#include "shown_screen.h"
 #include "taviro.h"
-#include "vga.h"
 #include "vga256.h"
 
 #include <gif_lib.h>

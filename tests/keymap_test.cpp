@@ -26,7 +26,7 @@ TEST(Keymap, KeysGiveTheCodesOfAPcKeyboard) {
         {SDLK_a, KMOD_NONE, {}}, // a printable key comes as text
     };
     for (const Case& c : cases)
-        EXPECT_THAT(pc::pc_key_codes(c.key, c.modifiers), ElementsAreArray(c.codes))
+        EXPECT_THAT(pc::sdl_key_codes(c.key, c.modifiers), ElementsAreArray(c.codes))
             << "key " << c.key;
 }
 
@@ -60,13 +60,13 @@ TEST(Keymap, NamedKeysGiveTheCodesOfAPcKeyboard) {
         {"enter", false, {}},
     };
     for (const Case& c : cases)
-        EXPECT_THAT(pc::pc_named_key_codes(c.name, c.ctrl), ElementsAreArray(c.codes))
+        EXPECT_THAT(pc::named_key_codes(c.name, c.ctrl), ElementsAreArray(c.codes))
             << "key \"" << c.name << "\"" << (c.ctrl ? " with Ctrl" : "");
 }
 
 TEST(Keymap, TextGivesItsAsciiCharacters) {
-    EXPECT_THAT(pc::pc_text_codes("A b~"), ElementsAreArray({'A', ' ', 'b', '~'}));
-    EXPECT_TRUE(pc::pc_text_codes("\xED\x95\x9C").empty()); // Hangul has no PC key code
+    EXPECT_THAT(pc::text_key_codes("A b~"), ElementsAreArray({'A', ' ', 'b', '~'}));
+    EXPECT_TRUE(pc::text_key_codes("\xED\x95\x9C").empty()); // Hangul has no PC key code
 }
 
 } // namespace

@@ -7,7 +7,7 @@
 #include "keyboard.h"
 #include "machine.h"
 #include "pc.h"
-#include "vga.h"
+#include "shown_screen.h"
 #include "vga256.h"
 
 #include <gmock/gmock.h>

@@ -7,6 +7,7 @@
 
 #include "johab.h"
 #include "ksx1001.h"
+#include "layout.h"
 #include "unifont.h"
 #include "vga256.h"
 
@@ -113,7 +114,7 @@ int main(int argc, char** argv) {
     for (char32_t c = 32; c < 128; ++c)
         if (auto g = font.find(c); g != font.end() && g->second.size() == 16)
             std::copy(g->second.begin(), g->second.end(), ascii.begin() + (c - 32) * 16);
-    write_file(dir + "ascii0.fnt", ascii);
+    write_file(dir + taviro::fnt_ascii, ascii);
 
     std::vector<char32_t> common = unifont::ksx1001_syllables();
     std::vector<Syllable> syllables;
@@ -142,6 +143,6 @@ int main(int argc, char** argv) {
                     pieces[static_cast<std::size_t>(g * 32 + y * 2 + x / 8)] |=
                         static_cast<BYTE>(0x80 >> x % 8);
         }
-    write_file(dir + "hangulg.fnt", pieces);
+    write_file(dir + taviro::fnt_hangul, pieces);
     return 0;
 }

@@ -5,7 +5,7 @@
 
 #include "layout.h"
 #include "pc.h"
-#include "vga.h"
+#include "shown_screen.h"
 #include "vga256.h"
 
 #include <png.h>

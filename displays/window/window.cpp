@@ -14,7 +14,7 @@
 #include "keymap.h"
 #include "scaler.h"
 #include "screenshot.h"
-#include "vga.h"
+#include "shown_screen.h"
 #include "x11.h"
 
 #include <SDL.h>
@@ -357,7 +357,7 @@ void key_down(const SDL_KeyboardEvent& key) {
             save_screenshot();
         return;
     }
-    for (int code : pc_key_codes(sym, key.keysym.mod))
+    for (int code : sdl_key_codes(sym, key.keysym.mod))
         key_push(code);
 }
 
@@ -370,7 +370,7 @@ void handle(const SDL_Event& e) {
         key_down(e.key);
         break;
     case SDL_TEXTINPUT:
-        for (int code : pc_text_codes(e.text.text))
+        for (int code : text_key_codes(e.text.text))
             key_push(code);
         break;
     case SDL_SYSWMEVENT:

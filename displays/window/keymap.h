@@ -10,7 +10,7 @@
 namespace pc {
 
 // The codes of a key going down. Printable characters are not among them: they arrive as text,
-// already shifted, and take pc_text_codes.
-std::vector<int> pc_key_codes(SDL_Keycode key, Uint16 modifiers);
+// already shifted, and take text_key_codes.
+std::vector<int> sdl_key_codes(SDL_Keycode key, Uint16 modifiers);
 
 } // namespace pc

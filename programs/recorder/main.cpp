@@ -4,12 +4,12 @@
 
 #include "clock.h"
 #include "datadir.h"
+#include "gif_recording.h"
 #include "headless.h"
-#include "record/gif_recording.h"
-#include "record/video_recording.h"
 #include "screenshot.h"
 #include "taviro.h"
 #include "vga.h"
+#include "video_recording.h"
 
 #include <cerrno>
 #include <cstdio>

@@ -4,7 +4,7 @@
 
 namespace pc {
 
-std::vector<int> pc_named_key_codes(std::string_view name, bool ctrl) {
+std::vector<int> named_key_codes(std::string_view name, bool ctrl) {
     static const struct {
         std::string_view name;
         int code;
@@ -29,7 +29,7 @@ std::vector<int> pc_named_key_codes(std::string_view name, bool ctrl) {
     return {};
 }
 
-std::vector<int> pc_text_codes(const char* utf8) {
+std::vector<int> text_key_codes(const char* utf8) {
     std::vector<int> codes;
     for (const char* c = utf8; *c; ++c)
         if (*c >= 32 && *c < 127)

@@ -45,7 +45,7 @@ std::int64_t now_ns() {
 
 void reset() {
     state() = Headless{};
-    reset_vga();
+    reset_machine();
 }
 
 } // namespace pc::headless

@@ -19,7 +19,7 @@ void trace_ports(std::vector<PortAccess>* log); // nullptr ends the trace
 
 // The machine as after power-on: text mode, video memory and DAC zero, no keys waiting,
 // heap limit lifted. The far heap keeps its blocks; its peak starts again from them.
-void reset_vga();
+void reset_machine();
 void far_reset_peak();
 
 } // namespace pc

@@ -8,7 +8,7 @@
 #include "display.h"
 #include "keyboard.h"
 #include "keys.h"
-#include "vga.h"
+#include "shown_screen.h"
 
 #include <emscripten.h>
 
@@ -18,7 +18,7 @@
 
 namespace {
 
-// The page's side, in web/index.html. The bodies are JavaScript.
+// The page's side, in programs/web/index.html. The bodies are JavaScript.
 // clang-format off
 EM_JS(void, page_show_screen, (const pc::BYTE* rgb, int bytes), {
     Module.taviroShow(HEAPU8.subarray(rgb, rgb + bytes));
@@ -121,7 +121,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE void taviro_key(int ctrl) {
     // A name of one byte is a character; no other character has a PC key code.
     bool character = std::strlen(key_name) == 1;
     for (int code :
-         character && !ctrl ? pc::pc_text_codes(key_name) : pc::pc_named_key_codes(key_name, ctrl))
+         character && !ctrl ? pc::text_key_codes(key_name) : pc::named_key_codes(key_name, ctrl))
         pc::key_push(code);
     if (pc::key_waiting())
         page_wake();

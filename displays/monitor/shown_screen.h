@@ -1,20 +1,13 @@
-// What the displays and the tests see of the VGA: the frame buffer, the DAC and the mode. The
-// program itself reaches the VGA only through pc.h.
+// The screen as a monitor shows it: video memory through the DAC, each 6-bit intensity widened
+// to the 8 bits of a colour.
 #pragma once
 
-#include "pc.h"
+#include "vga.h"
 
 #include <array>
+#include <cstdint>
 
 namespace pc {
-
-constexpr int screen_width = 320;
-constexpr int screen_height = 200;
-constexpr int frame_buffer_size = screen_width * screen_height;
-
-int video_mode();
-const BYTE* frame_buffer();  // the first 64,000 bytes of segment A000h
-const BYTE* dac_registers(); // 256 x (red, green, blue), 6 bits each
 
 // A 6-bit DAC intensity as the 8-bit value a monitor shows.
 inline BYTE dac_to_8bit(BYTE v) {

@@ -37,7 +37,7 @@ void* farmalloc(std::uint32_t bytes);
 void* farcalloc(std::uint32_t units, std::uint32_t unit_size);
 void farfree(void* block);
 std::uint32_t far_bytes_in_use();
-std::uint32_t far_bytes_peak();          // the most in use at once since power-on (reset_vga)
+std::uint32_t far_bytes_peak();          // the most in use at once since power-on (reset_machine)
 void far_set_limit(std::uint32_t bytes); // lets a test run the heap dry
 
 // Room for a static buffer in the program's data segment, so that block copies can address

@@ -1,6 +1,6 @@
 #include "screenshot.h"
 
-#include "vga.h"
+#include "shown_screen.h"
 
 #include <png.h>
 

@@ -11,8 +11,8 @@
 namespace pc {
 
 // The codes of a key going down. Printable characters are not among them unless Ctrl is held:
-// they arrive as text, already shifted, and take pc_text_codes.
-std::vector<int> pc_named_key_codes(std::string_view name, bool ctrl);
-std::vector<int> pc_text_codes(const char* utf8);
+// they arrive as text, already shifted, and take text_key_codes.
+std::vector<int> named_key_codes(std::string_view name, bool ctrl);
+std::vector<int> text_key_codes(const char* utf8);
 
 } // namespace pc

@@ -1,4 +1,4 @@
-// The browser display: the PC in a web page (web/index.html), whose files are on its server.
+// The browser display: the PC in a web page (programs/web/index.html), whose files are on its server.
 #pragma once
 
 namespace pc::browser {

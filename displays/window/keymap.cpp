@@ -2,7 +2,7 @@
 
 namespace pc {
 
-std::vector<int> pc_key_codes(SDL_Keycode key, Uint16 modifiers) {
+std::vector<int> sdl_key_codes(SDL_Keycode key, Uint16 modifiers) {
     static const struct {
         SDL_Keycode key;
         const char* name;
@@ -35,11 +35,11 @@ std::vector<int> pc_key_codes(SDL_Keycode key, Uint16 modifiers) {
                  {SDLK_DELETE, "Delete"}};
     for (const auto& n : names)
         if (n.key == key)
-            return pc_named_key_codes(n.name, modifiers & KMOD_CTRL);
+            return named_key_codes(n.name, modifiers & KMOD_CTRL);
     // Letters have no name of their own: with Ctrl they are a control code, else text.
     if ((modifiers & KMOD_CTRL) && key >= SDLK_a && key <= SDLK_z) {
         const char letter[] = {static_cast<char>(key), 0};
-        return pc_named_key_codes(letter, true);
+        return named_key_codes(letter, true);
     }
     return {};
 }

@@ -2,7 +2,7 @@
 // show the same picture, whatever their bytes.
 #pragma once
 
-#include "vga.h"
+#include "shown_screen.h"
 
 #include <array>
 #include <cstdint>
