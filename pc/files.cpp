@@ -1,5 +1,7 @@
-// Data files: only regular files are opened, and the open never waits for a writer.
+// Data files: only regular files are opened, the open never waits for a writer, and a test may
+// trace the names asked for.
 
+#include "machine.h"
 #include "pc.h"
 
 #include <fcntl.h>
@@ -8,7 +10,17 @@
 
 namespace pc {
 
+namespace {
+std::vector<std::string>* file_opens = nullptr;
+} // namespace
+
+void trace_file_opens(std::vector<std::string>* log) {
+    file_opens = log;
+}
+
 std::FILE* open_regular_file(const char* name) {
+    if (file_opens)
+        file_opens->emplace_back(name);
     int fd = ::open(name, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return nullptr;

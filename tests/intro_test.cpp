@@ -3,6 +3,7 @@
 
 #include "clock.h"
 #include "headless.h"
+#include "machine.h"
 #include "pc.h"
 #include "scaler.h"
 #include "shown_screen.h"
@@ -20,14 +21,11 @@ extern "C" {
 
 #include <gtest/gtest.h>
 
-#include <dlfcn.h>
-#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
-#include <cstdarg>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -38,25 +36,6 @@ extern "C" {
 
 using pc::BYTE;
 namespace fs = std::filesystem;
-
-// --- Which files the intro opens, and when ------------------------------------------------
-
-namespace {
-bool log_opens = false;
-int waits_so_far = 0;
-std::vector<std::pair<std::string, int>> opened; // name, key waits begun before the open
-} // namespace
-
-extern "C" int open(const char* name, int flags, ...) {
-    static auto real = reinterpret_cast<int (*)(const char*, int, ...)>(dlsym(RTLD_NEXT, "open"));
-    std::va_list args;
-    va_start(args, flags);
-    mode_t mode = (flags & (O_CREAT | O_TMPFILE)) ? va_arg(args, mode_t) : 0;
-    va_end(args);
-    if (log_opens)
-        opened.emplace_back(name, waits_so_far);
-    return real(name, flags, mode);
-}
 
 namespace {
 
@@ -293,9 +272,13 @@ struct Keys {
 
 Played play(const Keys& keys = {}) {
     Played run;
+    std::vector<std::string> opened;
+    // Each file asked for since the last wait, with the number of waits begun before it.
+    auto note_opens = [&] {
+        for (std::size_t i = run.opened.size(); i < opened.size(); ++i)
+            run.opened.emplace_back(opened[i], static_cast<int>(run.waits.size()));
+    };
     pc::headless::reset();
-    waits_so_far = 0;
-    opened.clear();
     pc::headless::on_frame([&](const pc::headless::Frame& f) {
         if (run.screens.empty() ||
             !std::equal(run.screens.back().begin(), run.screens.back().end(), f.pixels))
@@ -305,20 +288,20 @@ Played play(const Keys& keys = {}) {
         keys.at_frame(run);
     });
     pc::headless::on_key_wait([&] {
+        note_opens();
         run.waits.push_back({Screen(pc::frame_buffer(), pc::frame_buffer() + 64000),
                              {pc::dac_registers(), pc::dac_registers() + 768},
                              pc::headless::frame_number(),
                              pc::far_bytes_in_use()});
-        ++waits_so_far;
         return pc::headless::KeyPress{keys.hold, keys.codes(static_cast<int>(run.waits.size()))};
     });
-    log_opens = true;
+    pc::trace_file_opens(&opened);
     run.status = taviro::main();
-    log_opens = false;
+    pc::trace_file_opens(nullptr);
     run.heap_peak = pc::far_bytes_peak();
     run.mode_at_end = pc::video_mode();
     run.end_ns = pc::headless::now_ns();
-    run.opened = opened;
+    note_opens();
     pc::headless::reset();
     return run;
 }
