@@ -5,6 +5,7 @@
 #include "headless.h"
 #include "machine.h"
 #include "pc.h"
+#include "pcx_writer.h"
 #include "scaler.h"
 #include "shown_screen.h"
 #include "taviro.h"
@@ -51,30 +52,15 @@ struct Picture {
     Pixel pixel;
 };
 
-// A one-plane PCX file; values of C0h and up go out as runs of one.
-std::string pcx(const Picture& p, const Colour& colour) {
-    std::string file(128, '\0');
-    auto word = [&file](int at, int v) {
-        file[at] = static_cast<char>(v & 0xFF);
-        file[at + 1] = static_cast<char>(v >> 8);
-    };
-    file[0] = 10, file[1] = 5, file[2] = 1, file[3] = 8;
-    word(8, p.width - 1);
-    word(10, p.height - 1);
-    file[65] = 1;
-    word(66, p.width);
+pcx_writer::Bytes pcx(const Picture& p, const Colour& colour) {
+    pcx_writer::Bytes pixels, rgb;
     for (int y = 0; y < p.height; ++y)
-        for (int x = 0; x < p.width; ++x) {
-            BYTE v = p.pixel(x, y);
-            if ((v & 0xC0) == 0xC0)
-                file += '\xC1';
-            file += static_cast<char>(v);
-        }
-    file += '\x0C';
+        for (int x = 0; x < p.width; ++x)
+            pixels.push_back(p.pixel(x, y));
     for (int i = 0; i < 256; ++i)
         for (int c = 0; c < 3; ++c)
-            file += static_cast<char>(colour(i, c));
-    return file;
+            rgb.push_back(colour(i, c));
+    return pcx_writer::picture(p.width, p.height, pixels, rgb);
 }
 
 const Colour banner_colours = [](int i, int c) {
@@ -118,8 +104,10 @@ std::string font(int glyphs, int bytes_per_row) {
     return file;
 }
 
-void write(const fs::path& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
+template <class Bytes> void write(const fs::path& path, const Bytes& bytes) {
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
 }
 
 void write_fixture(const fs::path& dir) {

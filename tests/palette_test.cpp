@@ -142,10 +142,10 @@ TEST_F(Palettes, PaletteBlockFilesRestoreTheBlockAndTheMasterPalette) {
     write_file("a.pcx", flat_picture(0, rgb, 0x5A));
     read_picture("a.pcx");
     savergb2("saved.pal");
-    EXPECT_EQ(read_file("saved.pal"), palette_block(six_bit(rgb), 0x5A));
+    EXPECT_EQ(read_file("saved.pal"), pcx::palette_block(six_bit(rgb), 0x5A));
 
     // A block of other values: loaded unchanged, into the master palette but not the DAC.
-    const Bytes other = palette_block(six_bit(palette_with_seed(10)), 0x33);
+    const Bytes other = pcx::palette_block(six_bit(palette_with_seed(10)), 0x33);
     write_file("other.pal", other);
     const Bytes before = dac();
     const std::int16_t check = rgb_check;
@@ -167,7 +167,7 @@ TEST_F(Palettes, PaletteBlockFilesRestoreTheBlockAndTheMasterPalette) {
 
 TEST_F(Palettes, BlockFileBeforeTheFirstPictureIsReplacedByItsPalette) {
     in_fresh_program([] {
-        write_file("early.pal", palette_block(six_bit(palette_with_seed(11))));
+        write_file("early.pal", pcx::palette_block(six_bit(palette_with_seed(11))));
         loadrgb2("early.pal");
         EXPECT_EQ(master_palette(), six_bit(palette_with_seed(11)));
         EXPECT_EQ(rgb_check, 0);

@@ -16,7 +16,8 @@ class Pictures : public InScratchDir {
   protected:
     // A one-row sprite at the top-left corner: the decoded row as it reaches the screen.
     Bytes decode_one_row(std::uint16_t length, const Bytes& codes, std::uint16_t width) {
-        write_file("row.pcx", pcx_header(static_cast<std::uint16_t>(width - 1), 0, length) + codes);
+        write_file("row.pcx",
+                   pcx::header(static_cast<std::uint16_t>(width - 1), 0, length) + codes);
         displaypccfile("row.pcx", 1, 0, 0);
         return Bytes(screen, screen + width);
     }
@@ -47,11 +48,11 @@ TEST_F(Pictures, CodeBytesStoreRunsAndLiterals) {
 
 TEST_F(Pictures, ARunIsNotCarriedIntoTheNextRowAndPositionsFromLAreStale) {
     // L = 4. Row 0 runs six 9s past L; row 1 starts with the next code.
-    write_file("a.pcx", pcx_header(5, 1, 4) + Bytes{0xC6, 9, 1, 2, 3, 4});
+    write_file("a.pcx", pcx::header(5, 1, 4) + Bytes{0xC6, 9, 1, 2, 3, 4});
     displaypccfile("a.pcx", 1, 0, 0);
     EXPECT_EQ(screen_rect(0, 0, 6, 2), (Bytes{9, 9, 9, 9, 9, 9, 1, 2, 3, 4, 9, 9}));
     // The next picture, with L = 2, shows what the last one left from position 2 on.
-    write_file("b.pcx", pcx_header(5, 0, 2) + Bytes{5, 6});
+    write_file("b.pcx", pcx::header(5, 0, 2) + Bytes{5, 6});
     displaypccfile("b.pcx", 1, 0, 10);
     EXPECT_EQ(screen_rect(0, 10, 6, 1), (Bytes{5, 6, 3, 4, 9, 9}));
 }
@@ -66,10 +67,10 @@ TEST_F(Pictures, APictureLongerThanOneReadBlockDecodesWhole) {
         for (int c = 0; c < 320; ++c)
             row[c] = pixel(r, c);
         // Row 0 leads with a literal, so that offset 65535 holds a code byte.
-        rows =
-            rows + (r == 0 ? Bytes{0x01} + coded(Bytes(row.begin() + 1, row.end())) : coded(row));
+        rows = rows + (r == 0 ? Bytes{0x01} + pcx::coded_bytes(Bytes(row.begin() + 1, row.end()))
+                              : pcx::coded_bytes(row));
     }
-    Bytes file = pcx_header(319, 199, 320) + rows + palette_block(palette_with_seed(3));
+    Bytes file = pcx::header(319, 199, 320) + rows + pcx::palette_block(palette_with_seed(3));
     ASSERT_EQ(file[65535] & 0xC0, 0xC0);
     ASSERT_GT(file.size(), 65536u * 2 - 4096);
     write_file("long.pcx", file);
@@ -87,9 +88,9 @@ TEST_F(Pictures, ACodedRowLongerThanTheBufferIsClipped) {
     for (int i = 0; i < 400; ++i)
         row[i] = static_cast<BYTE>(1 + i % 150);
     // A run reaching from 318 past the end, then a long literal tail; row 1 follows it.
-    Bytes codes = coded(Bytes(row.begin(), row.begin() + 318)) + Bytes{0xFF, 0x33} +
-                  coded(Bytes(row.begin() + 381, row.end())) + Bytes{0x21, 0x22};
-    write_file("wide.pcx", pcx_header(319, 1, 400) + codes + Bytes(398, 0x01));
+    Bytes codes = pcx::coded_bytes(Bytes(row.begin(), row.begin() + 318)) + Bytes{0xFF, 0x33} +
+                  pcx::coded_bytes(Bytes(row.begin() + 381, row.end())) + Bytes{0x21, 0x22};
+    write_file("wide.pcx", pcx::header(319, 1, 400) + codes + Bytes(398, 0x01));
     displaypccfile("wide.pcx", 1, 0, 0);
     Bytes first(row.begin(), row.begin() + 318);
     first.insert(first.end(), {0x33, 0x33});
@@ -137,8 +138,8 @@ TEST_F(Pictures, ATruncatedPictureRepeatsItsLastCompleteRowAndKeepsTheOldPalette
     Bytes old_palette = palette_with_seed(1);
     Bytes full;
     for (int r = 0; r < 200; ++r)
-        full = full + coded(Bytes(320, static_cast<BYTE>(r + 1)));
-    write_file("old.pcx", pcx_header(319, 199, 320) + full + palette_block(old_palette));
+        full = full + pcx::coded_bytes(Bytes(320, static_cast<BYTE>(r + 1)));
+    write_file("old.pcx", pcx::header(319, 199, 320) + full + pcx::palette_block(old_palette));
     BYTE* buffer = nullptr;
     ::testing::internal::CaptureStderr();
     readpcxfilebuf("old.pcx", &buffer);
@@ -146,9 +147,9 @@ TEST_F(Pictures, ATruncatedPictureRepeatsItsLastCompleteRowAndKeepsTheOldPalette
     pc::farfree(buffer);
 
     // Rows 0 to 2 whole, row 3 cut off: no palette at all.
-    Bytes rows = coded(Bytes(320, 40)) + coded(Bytes(320, 41)) + coded(Bytes(320, 42)) +
-                 coded(Bytes(100, 43));
-    write_file("cut.pcx", pcx_header(319, 199, 320) + rows);
+    Bytes rows = pcx::coded_bytes(Bytes(320, 40)) + pcx::coded_bytes(Bytes(320, 41)) +
+                 pcx::coded_bytes(Bytes(320, 42)) + pcx::coded_bytes(Bytes(100, 43));
+    write_file("cut.pcx", pcx::header(319, 199, 320) + rows);
     ::testing::internal::CaptureStderr();
     readpcxfilebuf("cut.pcx", &buffer);
     EXPECT_EQ(::testing::internal::GetCapturedStderr(),
@@ -163,8 +164,8 @@ TEST_F(Pictures, ATruncatedPictureRepeatsItsLastCompleteRowAndKeepsTheOldPalette
 
     // Whole rows, then the marker and ten registers: the rest of the block is stale.
     Bytes fresh = palette_with_seed(2);
-    write_file("short.pcx", pcx_header(319, 199, 320) + full +
-                                palette_block(Bytes(fresh.begin(), fresh.begin() + 30)));
+    write_file("short.pcx", pcx::header(319, 199, 320) + full +
+                                pcx::palette_block(Bytes(fresh.begin(), fresh.begin() + 30)));
     readpcxfilebuf("short.pcx", &buffer);
     pc::farfree(buffer);
     Bytes expected = six_bit(six_bit(six_bit(old_palette)));
@@ -244,10 +245,10 @@ TEST_F(Pictures, ASpriteTouchesOnlyItsRectangle) {
         Bytes row(50);
         for (int x = 0; x < 50; ++x)
             row[x] = static_cast<BYTE>(1 + (r * 50 + x) % 250);
-        codes = codes + coded(row);
+        codes = codes + pcx::coded_bytes(row);
         pixels = pixels + row;
     }
-    write_file("frame.ani", pcx_header(49, 29, 50) + codes);
+    write_file("frame.ani", pcx::header(49, 29, 50) + codes);
     std::fill(screen, screen + 64000, 0xFF);
     displaypccfile("frame.ani", 1, 85, 56);
     EXPECT_EQ(screen_rect(85, 56, 50, 30), pixels);
@@ -272,7 +273,7 @@ TEST_F(Pictures, CopyModeZeroLeavesTheScreenUnderColourZero) {
 }
 
 TEST_F(Pictures, YmaxZeroDrawsOneRow) {
-    write_file("line.pcx", pcx_header(9, 0, 10) + Bytes(20, 3));
+    write_file("line.pcx", pcx::header(9, 0, 10) + Bytes(20, 3));
     displaypccfile("line.pcx", 1, 0, 0);
     EXPECT_EQ(std::count(screen, screen + 64000, 3), 10);
 }
@@ -299,7 +300,7 @@ TEST_F(Pictures, SpritesOffTheScreenAreClipped) {
     Bytes codes;
     for (int r = 0; r < 20; ++r)
         codes = codes + Bytes{0xDE, 5};
-    write_file("box.pcx", pcx_header(29, 19, 30) + codes);
+    write_file("box.pcx", pcx::header(29, 19, 30) + codes);
     for (const Case& c : cases) {
         std::fill(screen, screen + 65536, 0);
         displaypccfile("box.pcx", 1, c.x, c.y);
@@ -319,7 +320,7 @@ TEST_F(Pictures, SpritesWiderThanTheRowBufferOrOfNoWidthAreClipped) {
     } cases[] = {{399, 320}, {0xFFFF, 0}};
     for (const Case& c : cases) {
         std::fill(screen, screen + 65536, 0);
-        write_file("w.pcx", pcx_header(c.xmax, 0, 320) +
+        write_file("w.pcx", pcx::header(c.xmax, 0, 320) +
                                 Bytes{0xFF, 4, 0xFF, 4, 0xFF, 4, 0xFF, 4, 0xFF, 4, 0xFF, 4});
         displaypccfile("w.pcx", 1, 0, 0);
         EXPECT_EQ(std::count(screen, screen + 65536, 4), c.drawn) << c.xmax;
@@ -327,7 +328,7 @@ TEST_F(Pictures, SpritesWiderThanTheRowBufferOrOfNoWidthAreClipped) {
 }
 
 TEST_F(Pictures, ANameWithoutADotGetsTheRoutinesDefaultExtension) {
-    const Bytes sprite = pcx_header(0, 0, 1) + Bytes{7} + palette_block(Bytes(768, 0));
+    const Bytes sprite = pcx::header(0, 0, 1) + Bytes{7} + pcx::palette_block(Bytes(768, 0));
     const Bytes picture = flat_picture(7, Bytes(768, 0));
     std::filesystem::create_directory("dir.d");
     const std::string long_name(100, 'n');
@@ -368,7 +369,7 @@ TEST_F(Pictures, TheMasterPaletteComesFromTheFirstInstallOnly) {
               sprite = palette_with_seed(6);
         write_file("first.pcx", flat_picture(1, first));
         write_file("second.pcx", flat_picture(1, second));
-        write_file("s.pcx", pcx_header(1, 1, 2) + Bytes{1, 1, 1, 1} + palette_block(sprite));
+        write_file("s.pcx", pcx::header(1, 1, 2) + Bytes{1, 1, 1, 1} + pcx::palette_block(sprite));
         EXPECT_EQ(rgb_check, 0);
         EXPECT_EQ(master_palette(), Bytes(768, 0));
 
@@ -411,7 +412,7 @@ TEST_F(Pictures, RowBuffersAreZeroAtProgramStart) {
     in_fresh_program([this] {
         EXPECT_EQ(decode_one_row(2, {5, 6}, 6), (Bytes{5, 6, 0, 0, 0, 0}));
         // An empty file body: the row buffer still holds the last whole row.
-        write_file("empty.pcx", pcx_header(5, 0, 6));
+        write_file("empty.pcx", pcx::header(5, 0, 6));
         std::fill(screen, screen + 64000, 9);
         displaypccfile("empty.pcx", 1, 0, 1);
         EXPECT_EQ(screen_rect(0, 1, 6, 1), (Bytes{5, 6, 0, 0, 0, 0}));
@@ -420,8 +421,8 @@ TEST_F(Pictures, RowBuffersAreZeroAtProgramStart) {
 
 TEST_F(Pictures, UnreadableHeadersOrFilesAndNoMemoryEndTheProgram) {
     write_file("short.pcc", Bytes(127, 0));
-    write_file("only.pcx", pcx_header(319, 199, 320));
-    write_file("ok.pcc", pcx_header(319, 199, 320));
+    write_file("only.pcx", pcx::header(319, 199, 320));
+    write_file("ok.pcc", pcx::header(319, 199, 320));
     // Not regular files: none may block or read as a picture.
     ASSERT_EQ(mkfifo("fifo.pcx", 0600), 0);
     std::filesystem::create_directory("folder.pcc");

@@ -1,11 +1,13 @@
 // What the tests share: files read and written whole, scratch folders, PCX files built byte by
-// byte, and for the picture and palette tests a scratch folder per test with children for the
-// exit paths and for a module state as at program start.
+// byte (pcx_writer.h, as artgen builds its pictures), and for the picture and palette tests a
+// scratch folder per test with children for the exit paths and for a module state as at program
+// start.
 #pragma once
 
 #include "headless.h"
 #include "machine.h"
 #include "pc.h"
+#include "pcx_writer.h"
 #include "vga.h"
 #include "vga256.h"
 
@@ -24,6 +26,7 @@
 
 using pc::BYTE;
 using Bytes = std::vector<BYTE>;
+namespace pcx = pcx_writer;
 
 inline Bytes read_file(const std::string& name) {
     std::ifstream in(name, std::ios::binary);
@@ -45,36 +48,6 @@ inline std::filesystem::path scratch_folder(const std::string& prefix) {
     return pattern;
 }
 
-// The 128-byte header; only the size fields and the coded row length are filled in.
-inline Bytes pcx_header(std::uint16_t xmax, std::uint16_t ymax, std::uint16_t bytes_per_line,
-                        BYTE planes = 1) {
-    Bytes h(128, 0);
-    h[0] = 10, h[1] = 5, h[2] = 1, h[3] = 8;
-    h[8] = xmax & 0xFF, h[9] = xmax >> 8;
-    h[10] = ymax & 0xFF, h[11] = ymax >> 8;
-    h[65] = planes;
-    h[66] = bytes_per_line & 0xFF, h[67] = bytes_per_line >> 8;
-    return h;
-}
-
-// Every byte on its own: literally where the code allows it, else as a run of one.
-inline Bytes coded(const Bytes& row) {
-    Bytes out;
-    for (BYTE b : row) {
-        if ((b & 0xC0) == 0xC0)
-            out.push_back(0xC1);
-        out.push_back(b);
-    }
-    return out;
-}
-
-// Marker byte and 256 triples of 8-bit intensities.
-inline Bytes palette_block(const Bytes& rgb, BYTE marker = 12) {
-    Bytes out{marker};
-    out.insert(out.end(), rgb.begin(), rgb.end());
-    return out;
-}
-
 inline Bytes operator+(Bytes a, const Bytes& b) {
     a.insert(a.end(), b.begin(), b.end());
     return a;
@@ -85,7 +58,7 @@ inline Bytes flat_picture(BYTE colour, const Bytes& rgb, BYTE marker = 12) {
     Bytes rows;
     for (int r = 0; r < 200 * 8; ++r)
         rows.insert(rows.end(), {0xC0 | 40, colour});
-    return pcx_header(319, 199, 320) + rows + palette_block(rgb, marker);
+    return pcx::header(319, 199, 320) + rows + pcx::palette_block(rgb, marker);
 }
 
 inline Bytes six_bit(const Bytes& rgb) {

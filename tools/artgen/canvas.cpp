@@ -1,5 +1,7 @@
 #include "canvas.h"
 
+#include "pcx_writer.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -80,40 +82,7 @@ BYTE shade(Ramp r, double t, int x, int y) {
 }
 
 void write_pcx(const std::string& path, const Canvas& c) {
-    std::vector<BYTE> out(128, 0);
-    int bytes_per_line = (c.width + 1) & ~1;
-    auto word = [&out](int at, int v) {
-        out[at] = static_cast<BYTE>(v & 0xFF);
-        out[at + 1] = static_cast<BYTE>(v >> 8);
-    };
-    out[0] = 10; // ZSoft
-    out[1] = 5;  // version 3.0, with a 256-colour palette at the end
-    out[2] = 1;  // run-length coded
-    out[3] = 8;
-    word(8, c.width - 1);
-    word(10, c.height - 1);
-    word(12, 320);
-    word(14, 200);
-    out[65] = 1;
-    word(66, bytes_per_line);
-    word(68, 1); // colour palette
-    for (int y = 0; y < c.height; ++y) {
-        std::vector<BYTE> row(c.pixels.begin() + static_cast<std::ptrdiff_t>(y) * c.width,
-                              c.pixels.begin() + static_cast<std::ptrdiff_t>(y + 1) * c.width);
-        row.resize(static_cast<std::size_t>(bytes_per_line), 0);
-        for (std::size_t i = 0; i < row.size();) {
-            std::size_t n = 1;
-            while (i + n < row.size() && n < 63 && row[i + n] == row[i])
-                ++n;
-            if (n > 1 || row[i] >= 0xC0)
-                out.push_back(static_cast<BYTE>(0xC0 | n));
-            out.push_back(row[i]);
-            i += n;
-        }
-    }
-    out.push_back(12);
-    std::vector<BYTE> pal = palette();
-    out.insert(out.end(), pal.begin(), pal.end());
+    std::vector<BYTE> out = pcx_writer::picture(c.width, c.height, c.pixels, palette());
     std::FILE* f = std::fopen(path.c_str(), "wb");
     if (!f || std::fwrite(out.data(), 1, out.size(), f) != out.size() || std::fclose(f) != 0) {
         std::perror(path.c_str());
