@@ -1,0 +1,363 @@
+#!/usr/bin/python3
+"""taviro-record run as a program: its pages, GIF and videos of the intro suite's data files
+against what the headless display showed in the same run (both written by intro_fixture_run),
+recordings it cannot finish, the arguments it refuses, where it finds its data and writes, a
+missing data file, and a whole run of the build's own data.
+
+usage: recorder_test.py TAVIRO_RECORD INTRO_FIXTURE_RUN VERSION [unittest options]"""
+
+import bisect
+import json
+import math
+import resource
+import shutil
+import signal
+import struct
+import subprocess
+import sys
+import tempfile
+import unittest
+from pathlib import Path
+
+from PIL import Image, ImageChops, ImageStat
+
+RECORD, FIXTURE_RUN, VERSION = sys.argv[1:4]
+LIMIT = 300  # seconds for any one program run here, a sanitized recording included
+VIDEO = (960, 720)
+
+
+def record(folder, *args, limits=None):
+    """The recorder started in folder; limits runs in the child before it starts."""
+    return subprocess.run([RECORD, *args], cwd=folder, capture_output=True, text=True,
+                          timeout=LIMIT, preexec_fn=limits)
+
+
+def small_files():
+    """A write past 64 KiB fails instead of ending the program."""
+    signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+    resource.setrlimit(resource.RLIMIT_FSIZE, (64 * 1024, 64 * 1024))
+
+
+def page_name(wait):
+    return "wait-%02d.png" % wait
+
+
+def pages_in(folder):
+    n = 0
+    while (Path(folder) / page_name(n + 1)).is_file():
+        n += 1
+    return n
+
+
+def png_palette(path):
+    """The colour type and the number of palette entries of a PNG file, from its chunks."""
+    data = Path(path).read_bytes()
+    at, colour_type, entries = 8, None, 0
+    while at + 8 <= len(data):
+        length, kind = struct.unpack(">I4s", data[at:at + 8])
+        if kind == b"IHDR":
+            colour_type = data[at + 8 + 9]
+        elif kind == b"PLTE":
+            entries = length // 3
+        at += 12 + length
+    return colour_type, entries
+
+
+def gif_frames(path):
+    """A GIF's frames as RGB, each with its start and delay in hundredths; none when the file
+    is missing or not a GIF of whole 320 x 200 frames."""
+    frames, start = [], 0
+    try:
+        image = Image.open(path)
+    except (OSError, ValueError):
+        return frames
+    with image:
+        for i in range(getattr(image, "n_frames", 1)):
+            image.seek(i)
+            if image.size != (320, 200) or image.tile[0][1] != (0, 0, 320, 200):
+                break
+            delay = image.info["duration"] // 10
+            frames.append((image.convert("RGB").tobytes(), start, delay))
+            start += delay
+    return frames
+
+
+def seconds_by_ffprobe(path):
+    probe = subprocess.run(["ffprobe", "-v", "error", "-show_entries", "format=duration",
+                            "-of", "csv=p=0", str(path)], capture_output=True, text=True,
+                           timeout=LIMIT)
+    try:
+        return float(probe.stdout)
+    except ValueError:
+        return -1
+
+
+def video_frames_at(path, times):
+    """The frames a video shows at the given times (ascending, in seconds) as RGB at the
+    video's size, decoded by FFmpeg: the last frame begun by then, the first before it."""
+    # The packets' times in order are the frames' times, with no need to decode them.
+    probe = subprocess.run(["ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries",
+                            "packet=pts_time", "-of", "json", str(path)],
+                           capture_output=True, text=True, timeout=LIMIT, check=True)
+    starts = sorted(float(p["pts_time"]) for p in json.loads(probe.stdout)["packets"])
+    if not starts:
+        return []
+    shown = [max(bisect.bisect_right(starts, t) - 1, 0) for t in times]
+    wanted = sorted(set(shown))
+    select = "+".join(f"eq(n\\,{n})" for n in wanted)
+    size = VIDEO[0] * VIDEO[1] * 3
+    decoded = subprocess.run(["ffmpeg", "-v", "error", "-i", str(path), "-vf", f"select={select}",
+                              "-fps_mode", "passthrough", "-sws_flags", "neighbor",
+                              "-s", "%dx%d" % VIDEO, "-pix_fmt", "rgb24", "-f", "rawvideo", "-"],
+                             capture_output=True, timeout=LIMIT, check=True).stdout
+    frames = {n: decoded[i * size:(i + 1) * size] for i, n in enumerate(wanted)}
+    return [frames[n] for n in shown]
+
+
+def psnr(a, b):
+    """Over red, green and blue, in dB; infinity when every byte is the same."""
+    squares = ImageStat.Stat(ImageChops.difference(Image.frombytes("RGB", VIDEO, a),
+                                                   Image.frombytes("RGB", VIDEO, b))).sum2
+    mean = sum(squares) / (VIDEO[0] * VIDEO[1] * 3)
+    return math.inf if mean == 0 else 10 * math.log10(255 * 255 / mean)
+
+
+class Run:
+    """What the headless display showed in intro_fixture_run's run of the data files."""
+
+    def __init__(self, folder):
+        record = json.loads((folder / "run.json").read_text())
+        self.hold, self.end_ns = record["hold"], record["end_ns"]
+        self.waits, self.frames = record["waits"], record["frames"]
+        self.screens = (folder / "screens").read_bytes()
+        self.palettes = (folder / "palettes").read_bytes()
+        self.sharp_pages = (folder / "sharp").read_bytes()
+        self.starts = [begins for _, begins, _, _ in self.frames]
+        self.frame_starts = {number: begins for number, begins, _, _ in self.frames}
+
+    def look(self, screen, palette):
+        """The screen through the palette, as RGB."""
+        image = Image.frombytes("P", (320, 200), self.screens[screen * 64000:][:64000])
+        image.putpalette(self.palettes[palette * 768:][:768])
+        return image.convert("RGB").tobytes()
+
+    def page(self, wait):
+        return self.look(self.waits[wait]["screen"], self.waits[wait]["palette"])
+
+    def sharp(self, wait):
+        """The page in the window's sharp look at the video's size."""
+        size = VIDEO[0] * VIDEO[1] * 3
+        return self.sharp_pages[wait * size:][:size]
+
+    def shown_at(self, ns):
+        """The display frame shown at a time: the one delivered last by then, the first frame
+        for the time before it."""
+        return self.frames[max(bisect.bisect_right(self.starts, ns) - 1, 0)]
+
+
+class RecorderTest(unittest.TestCase):
+    """Each case in the data folder of intro_fixture_run, which is also the recorder's data."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.work = Path(tempfile.mkdtemp(prefix="taviro-recorder-"))
+        cls.dir = cls.work / "data"
+        subprocess.run([FIXTURE_RUN, cls.dir, cls.work / "run"], check=True, timeout=LIMIT)
+        cls.shown = Run(cls.work / "run")
+        cls.hold = str(cls.shown.hold)
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.work)
+
+    def tearDown(self):
+        for name in ["pages", "capture", "empty"]:
+            shutil.rmtree(self.dir / name, ignore_errors=True)
+        for name in ["run.gif", "run.mp4", "run.mkv", "run.webm"]:
+            (self.dir / name).unlink(missing_ok=True)
+
+    def test_writes_each_wait_as_a_palette_png(self):
+        r = record(self.dir, "--out", "pages", "--hold", self.hold)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertEqual(r.stdout, "")
+        self.assertEqual(pages_in(self.dir / "pages"), 11)
+        for i in range(11):
+            page = self.dir / "pages" / page_name(i + 1)
+            with self.subTest(page=page.name):
+                self.assertEqual(png_palette(page), (3, 256))
+                with Image.open(page) as image:
+                    self.assertEqual(image.convert("RGB").tobytes(), self.shown.page(i))
+
+    def test_gif_plays_at_the_runs_speed_and_shows_what_the_display_showed(self):
+        r = record(self.dir, "--out", "pages", "--gif", "run.gif", "--hold", self.hold)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        gif = gif_frames(self.dir / "run.gif")
+        self.assertTrue(gif)
+        for i, (rgb, _, delay) in enumerate(gif):
+            # Viewers play anything shorter as a tenth of a second.
+            self.assertGreaterEqual(delay, 2, f"frame {i}")
+            if i > 0:
+                self.assertNotEqual(rgb, gif[i - 1][0], f"frame {i} repeats")
+        _, start, delay = gif[-1]
+        gif_ns = (start + delay) * 10_000_000
+        self.assertLessEqual(abs(gif_ns - self.shown.end_ns), self.shown.end_ns / 100, gif_ns)
+        # Every 2 hundredths, as often as a GIF frame may begin, it shows the display's look.
+        at = 0
+        for cs in range(0, math.ceil(self.shown.end_ns / 10_000_000), 2):
+            while at + 1 < len(gif) and gif[at + 1][1] <= cs:
+                at += 1
+            number, _, screen, palette = self.shown.shown_at(cs * 10_000_000)
+            self.assertTrue(gif[at][0] == self.shown.look(screen, palette),
+                            f"at {cs} hundredths: GIF frame {at}, display frame {number}")
+
+    def check_video(self, file, least_psnr):
+        """The video lasts as the run and shows each page at its wait: every pixel exact for a
+        least_psnr of infinity, else at least that many dB. The test pictures' patterns change
+        colour at every pixel, the hardest case for video's halved colour resolution."""
+        r = record(self.dir, "--out", "pages", "--hold", self.hold, "--video", file)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertAlmostEqual(seconds_by_ffprobe(self.dir / file), self.shown.end_ns / 1e9,
+                               delta=0.02)
+        # Two display frames into each wait, well before its key.
+        times = [self.shown.frame_starts[w["frame"] + 2] / 1e9 for w in self.shown.waits]
+        frames = video_frames_at(self.dir / file, times)
+        self.assertEqual(len(frames), len(self.shown.waits))
+        for i, frame in enumerate(frames):
+            page = self.shown.sharp(i)
+            if math.isinf(least_psnr):
+                self.assertTrue(frame == page, f"wait {i + 1}")
+                continue
+            quality = psnr(frame, page)
+            self.assertGreaterEqual(quality, least_psnr, f"wait {i + 1}")
+            # Nearer its own page than the one before: the frame of this wait, not a neighbour's.
+            if i > 0:
+                self.assertGreater(quality, psnr(frame, self.shown.sharp(i - 1)) + 1, f"wait {i + 1}")
+
+    def test_mkv_video(self):
+        self.check_video("run.mkv", math.inf)
+
+    def test_mp4_video(self):
+        self.check_video("run.mp4", 24)
+
+    def test_webm_video(self):
+        self.check_video("run.webm", 24)
+
+    def test_stops_where_a_missing_file_ends_the_intro_with_the_recordings_of_what_was_shown(self):
+        no_font = "FNT file not found or disk error!\n"
+        # missing, waits, standard output, a video besides the GIF (the longer runs only with
+        # the GIF, for time)
+        cases = [("exd0.dat", 0, "", True), ("d1a.ani", 1, "", True), ("d2c.ani", 3, "", False),
+                 ("wm.map", 7, "", False), ("title.g", 9, "", False), ("exd3.dat", 10, "", False),
+                 ("hangulg.fnt", 2, no_font, True), ("ascii0.fnt", 2, no_font, False)]
+        for missing, waits, out, video in cases:
+            with self.subTest(missing=missing):
+                copy = Path(tempfile.mkdtemp(prefix="without-" + missing, dir=self.work))
+                self.addCleanup(shutil.rmtree, copy)
+                for f in self.dir.iterdir():
+                    if f.is_file() and f.name != missing:
+                        shutil.copy(f, copy / f.name)
+                r = record(copy, "--data", ".", "--out", "pages", "--hold", "0", "--gif",
+                           "run.gif", *(["--video", "run.mp4"] if video else []))
+                self.assertEqual(r.returncode, 255, r.stderr)
+                self.assertEqual(r.stdout, out)
+                self.assertEqual(pages_in(copy / "pages"), waits)
+                # Complete files of what was shown; none when nothing was.
+                shown = waits > 0
+                self.assertEqual(bool(gif_frames(copy / "run.gif")), shown)
+                self.assertEqual((copy / "run.gif").exists(), shown)
+                if video:
+                    self.assertEqual(seconds_by_ffprobe(copy / "run.mp4") > 0, shown)
+                    self.assertEqual((copy / "run.mp4").exists(), shown)
+
+    def test_removes_what_it_could_not_finish(self):
+        # what, arguments, limits, message, most pages left
+        cases = [("a page that cannot be written", ["--gif", "run.gif", "--video", "run.mp4"],
+                  None, "pages/wait-03.png: Is a directory", 2),
+                 ("a GIF past the file size limit", ["--gif", "run.gif"], small_files,
+                  "run.gif: ", 11),
+                 ("a video past the file size limit", ["--video", "run.mp4"], small_files,
+                  "run.mp4: ", 11),
+                 ("a missing folder for the GIF", ["--gif", "nowhere/run.gif"], None,
+                  "nowhere/run.gif: No such file", 0)]
+        for what, args, limits, message, pages in cases:
+            with self.subTest(what):
+                shutil.rmtree(self.dir / "pages", ignore_errors=True)
+                (self.dir / "pages").mkdir()
+                if pages == 2:
+                    (self.dir / "pages" / page_name(3)).mkdir()
+                r = record(self.dir, "--out", "pages", "--hold", self.hold, *args, limits=limits)
+                self.assertEqual(r.returncode, 1, r.stderr)
+                self.assertIn("taviro-record: cannot write ", r.stderr)
+                self.assertIn(message, r.stderr)
+                self.assertFalse((self.dir / "run.gif").exists())
+                self.assertFalse((self.dir / "run.mp4").exists())
+                self.assertLessEqual(pages_in(self.dir / "pages"), pages)
+
+    def test_names_the_argument_it_refuses(self):
+        cases = [(["--bogus"], "unknown option: --bogus"),
+                 (["extra"], "unknown option: extra"),
+                 (["--hold"], "--hold needs a value"),
+                 (["--out", "pages", "--gif"], "--gif needs a value"),
+                 (["--hold", "1x"], "--hold: 1x is not a number of frames"),
+                 (["--hold", "-1"], "--hold: -1 is not a number of frames"),
+                 (["--hold", ""], "--hold:  is not a number of frames"),
+                 (["--hold", "99999999999999999999"],
+                  "--hold: 99999999999999999999 is not a number"),
+                 (["--out", ""], "--out: the folder name is empty"),
+                 (["--out", "exd0.dat"], "--out: exd0.dat is not a folder"),
+                 (["--gif", ""], "--gif: the file name is empty"),
+                 (["--gif", "."], "--gif: . is a folder"),
+                 (["--gif", "new/"], "--gif: new/ is a folder"),
+                 (["--video", ""], "--video: the file name is empty"),
+                 (["--video", "run.avi"], "--video: run.avi is not a .mp4, .webm or .mkv file"),
+                 (["--video", "run"], "--video: run is not a .mp4, .webm or .mkv file"),
+                 (["--data", ""], "--data:  is not a folder"),
+                 (["--data", "nowhere"], "--data: nowhere is not a folder")]
+        for args, message in cases:
+            with self.subTest(args=args):
+                r = record(self.dir, *args)
+                self.assertEqual(r.returncode, 2)
+                self.assertEqual(r.stdout, "")
+                self.assertTrue(r.stderr.startswith("taviro-record: " + message), r.stderr)
+                self.assertIn("\nusage: taviro-record", r.stderr)
+                self.assertFalse((self.dir / "capture").exists())
+        version = record(self.dir, "--version")
+        self.assertEqual(version.returncode, 0)
+        self.assertEqual(version.stdout, f"taviro-record {VERSION}\n")
+        usage = record(self.dir, "--help")
+        self.assertEqual(usage.returncode, 0)
+        self.assertTrue(usage.stdout.startswith("usage: taviro-record"))
+
+    def test_finds_its_data_and_writes_where_it_was_started(self):
+        """Output paths belong to the folder the recorder was started in, whichever data it
+        plays."""
+        cases = [("the build's own data", []), ("a data folder named", ["--data", str(self.dir)])]
+        for what, args in cases:
+            with self.subTest(what):
+                empty = self.dir / "empty"
+                shutil.rmtree(empty, ignore_errors=True)
+                empty.mkdir()
+                r = record(empty, "--hold", "0", "--gif", "run.gif", *args)
+                self.assertEqual(r.returncode, 0, r.stderr)
+                self.assertEqual(pages_in(empty / "capture"), 11)
+                self.assertTrue(gif_frames(empty / "run.gif"))
+        self.assertFalse((self.dir / "capture").exists())
+        self.assertFalse((self.dir / "run.gif").exists())
+
+
+class FullRunTest(unittest.TestCase):
+    def test_full_run_as_a_small_mp4_that_plays_for_the_runs_time(self):
+        """The intro's own data at the default hold: the video a user would make of it."""
+        with tempfile.TemporaryDirectory(prefix="taviro-full-run-") as folder:
+            r = record(folder, "--video", "run.mp4")
+            self.assertEqual(r.returncode, 0, r.stderr)
+            self.assertIn(" key waits, ", r.stderr)
+            seconds = float(r.stderr.split(" key waits, ")[1].split()[0])
+            self.assertAlmostEqual(seconds, 27.47, delta=0.005)
+            self.assertAlmostEqual(seconds_by_ffprobe(Path(folder) / "run.mp4"), seconds,
+                                   delta=0.1)
+            self.assertLess((Path(folder) / "run.mp4").stat().st_size, 2_000_000)
+
+
+if __name__ == "__main__":
+    unittest.main(argv=[sys.argv[0], *sys.argv[4:]], verbosity=2)
