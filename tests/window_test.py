@@ -16,45 +16,11 @@ from pathlib import Path
 
 from PIL import Image, ImageChops, ImageStat
 
+sys.path.insert(0, str(Path(__file__).resolve().parent / "support"))
+from taviro_test_support import XServer, wait_until  # noqa: E402
+
 TAVIRO, RECORD, DATA = sys.argv[1:4]
 SCREEN = (1280, 1024)
-
-
-def wait_until(condition, seconds, what):
-    end = time.monotonic() + seconds
-    while time.monotonic() < end:
-        if condition():
-            return
-        time.sleep(0.05)
-    raise AssertionError(f"timed out after {seconds} s waiting for {what}")
-
-
-class XServer:
-    def __init__(self):
-        read, write = os.pipe()
-        self.process = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write), "-screen", "0", "%dx%dx24" % SCREEN,
-             "-nolisten", "tcp", "-noreset"], pass_fds=[write], stdout=subprocess.DEVNULL,
-            stderr=subprocess.DEVNULL)
-        os.close(write)
-        number = b""
-        end = time.monotonic() + 10
-        with os.fdopen(read, "rb") as pipe:
-            while not number.endswith(b"\n") and time.monotonic() < end:
-                if self.process.poll() is not None:
-                    raise AssertionError("Xvfb ended at its start")
-                number += pipe.read(1)
-        self.display = ":" + number.decode().strip()
-
-    def stop(self):
-        """Ends the server as a kill would, but lets it remove its socket and lock file."""
-        if self.process.poll() is None:
-            self.process.terminate()
-        try:
-            self.process.wait(timeout=10)
-        except subprocess.TimeoutExpired:
-            self.process.kill()
-            self.process.wait(timeout=10)
 
 
 class Player:
@@ -67,7 +33,7 @@ class Player:
         self.stderr = open(self.folder / "stderr", "w+")
         self.process = subprocess.Popen([TAVIRO, *args], cwd=self.folder, env=self.env,
                                         stdout=subprocess.DEVNULL, stderr=self.stderr)
-        wait_until(lambda: self.settled() or self.process.poll() is not None, 20, "the window")
+        wait_until("the window", lambda: self.settled() or self.process.poll() is not None, 20)
         self.assert_running()
 
     def settled(self):
@@ -118,12 +84,12 @@ class Player:
         def matches():
             self.key("ctrl+F5")
             shot = self.folder / ("taviro-%04d.png" % (len(shots) + 1))
-            wait_until(shot.exists, 10, shot.name)
+            wait_until(shot.name, shot.exists, 10)
             shots.append(shot)
             time.sleep(0.2)
             return pixels(shot) == pixels(page)
 
-        wait_until(matches, 20, "a screenshot equal to " + str(page))
+        wait_until("a screenshot equal to " + str(page), matches, 20)
         return shots
 
     def stop(self):
@@ -152,7 +118,7 @@ class WindowTest(unittest.TestCase):
         shutil.rmtree(cls.pages)
 
     def setUp(self):
-        self.server = XServer()
+        self.server = XServer(SCREEN)
         self.players = []
 
     def tearDown(self):
@@ -248,7 +214,7 @@ class WindowTest(unittest.TestCase):
                 self.assertEqual(player.errors().splitlines()[-1], "taviro: " + message)
                 if what == "server killed":
                     self.server.stop()  # gone for good before the next case starts another
-                    self.server = XServer()
+                    self.server = XServer(SCREEN)
 
     def test_no_display_says_so_at_once(self):
         env = {k: v for k, v in os.environ.items() if k != "DISPLAY"}

@@ -23,9 +23,13 @@ import sys
 import tempfile
 import time
 import urllib.request
+from pathlib import Path
 
 import websocket
 from PIL import Image
+
+sys.path.insert(0, str(Path(__file__).resolve().parents[2] / "tests" / "support"))
+from taviro_test_support import poll, wait_until  # noqa: E402
 
 CHROMIUM = ["/usr/lib/chromium/chromium-headless-shell", "/usr/bin/chromium"]
 LIMIT = 60  # seconds for any one wait on the page
@@ -71,27 +75,6 @@ class Processes:
             p.wait()
 
 
-def eventually(test, limit=5):
-    deadline = time.monotonic() + limit
-    while not test():
-        if time.monotonic() > deadline:
-            return False
-        time.sleep(0.02)
-    return True
-
-
-def wait_until(what, test, processes, limit=LIMIT):
-    deadline = time.monotonic() + limit
-    while True:
-        value = test()
-        if value:
-            return value
-        processes.alive()
-        if time.monotonic() > deadline:
-            raise RuntimeError(f"timed out waiting for {what}")
-        time.sleep(0.02)
-
-
 class Page:
     """One browser tab, over the DevTools protocol."""
 
@@ -105,7 +88,7 @@ class Page:
         self.browser = processes.start(args, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         port_file = os.path.join(profile, "DevToolsActivePort")
         wait_until("the browser", lambda: os.path.exists(port_file) and
-                   len(open(port_file).read().split()) == 2, processes)
+                   len(open(port_file).read().split()) == 2, LIMIT, processes.alive)
         port = open(port_file).read().split()[0]
         tabs = json.load(urllib.request.urlopen(f"http://127.0.0.1:{port}/json/list", timeout=10))
         tab = next(t for t in tabs if t["type"] == "page")
@@ -135,13 +118,14 @@ class Page:
 
     def open(self, url):
         self.call("Page.navigate", url=url)
-        wait_until("the page", lambda: self.eval("typeof taviro == 'object'"), self.processes)
+        wait_until("the page", lambda: self.eval("typeof taviro == 'object'"), LIMIT,
+                   self.processes.alive)
 
     def state(self):
         return self.eval("[taviro.waits, taviro.status]")
 
     def wait_for(self, what, test, limit=LIMIT):
-        return wait_until(what, lambda: test(*self.state()), self.processes, limit)
+        return wait_until(what, lambda: test(*self.state()), limit, self.processes.alive)
 
     def frame(self):
         return base64.b64decode(self.eval(
@@ -179,7 +163,7 @@ def serve(processes, directory):
             return True
         except OSError:
             return False
-    wait_until("the web server", answers, processes)
+    wait_until("the web server", answers, LIMIT, processes.alive)
     return url
 
 
@@ -210,14 +194,14 @@ def whole_run(page, url, pages):
             page.click()
         elif n == 4:
             page.alt_enter()
-            check(eventually(page.full_screen) and page.state() == [4, None],
+            check(poll(page.full_screen, 5) and page.state() == [4, None],
                   "Alt+Enter goes full screen and ends no wait")
             page.key("Enter", "Enter", "\r")
         elif n == 5:
             # A double click: its first click ends the wait, the double click leaves full screen.
             page.click(1)
             page.click(2)
-            check(eventually(lambda: not page.full_screen()), "a double click leaves full screen")
+            check(poll(lambda: not page.full_screen(), 5), "a double click leaves full screen")
         else:
             page.key("Enter", "Enter", "\r")
     page.wait_for("the end", lambda waits, status: status is not None)
