@@ -64,8 +64,8 @@ def png_palette(path):
 
 
 def gif_frames(path):
-    """A GIF's frames as RGB, each with its start and delay in hundredths; none when the file
-    is missing or not a GIF of whole 320 x 200 frames."""
+    """A GIF's frames as RGB, each with its start and delay in hundredths, up to the first that
+    is not a whole 320 x 200 frame with a delay; none when the file is missing or no GIF."""
     frames, start = [], 0
     try:
         image = Image.open(path)
@@ -74,7 +74,8 @@ def gif_frames(path):
     with image:
         for i in range(getattr(image, "n_frames", 1)):
             image.seek(i)
-            if image.size != (320, 200) or image.tile[0][1] != (0, 0, 320, 200):
+            if (image.size != (320, 200) or not image.tile or
+                    image.tile[0][1] != (0, 0, 320, 200) or "duration" not in image.info):
                 break
             delay = image.info["duration"] // 10
             frames.append((image.convert("RGB").tobytes(), start, delay))
