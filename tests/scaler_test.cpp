@@ -131,6 +131,23 @@ TEST(ScaleScreen, GivesTheFirstScalersBytesAtEverySize) {
         }
 }
 
+// A window keeps one scaler for every frame it draws: rows widened for one frame are not
+// taken for the next.
+TEST(Scaler, DrawsEachFrameAsIfItWereTheFirst) {
+    const std::uint8_t pictures[][4] = {{1, 2, 3, 4}, {5, 6, 7, 8}, {1, 2, 3, 4}};
+    std::uint32_t colours[256];
+    for (int i = 0; i < 256; ++i)
+        colours[i] = static_cast<std::uint32_t>(i) * 0x102030;
+    pc::ScaleAxis cols = pc::scale_axis(2, 3), rows = pc::scale_axis(2, 5);
+    pc::Scaler scaler(2, cols, rows);
+    for (const auto& picture : pictures) {
+        std::vector<std::uint32_t> kept(3 * 5), once(3 * 5);
+        scaler.draw(picture, colours, kept.data(), 3);
+        pc::scale_picture(picture, 2, colours, cols, rows, once.data(), 3);
+        EXPECT_EQ(kept, once);
+    }
+}
+
 TEST(PictureArea, FourThreeCentredAndWholeMultiplesForTheIntegerLook) {
     struct Case {
         int w, h;

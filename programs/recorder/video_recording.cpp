@@ -65,7 +65,7 @@ std::int64_t in_frames(std::int64_t ns) {
 
 // The window's sharp look at the video's size: the one place that knows the scaler.
 void scale_sharp(const pc::BYTE* pixels, const pc::BYTE* dac, std::uint32_t* video) {
-    static const pc::Scaler scaler(VideoRecording::width, VideoRecording::height, pc::Look::sharp);
+    static pc::Scaler scaler(VideoRecording::width, VideoRecording::height, pc::Look::sharp);
     std::uint32_t colours[256];
     pc::dac_colours(dac, colours);
     scaler.draw(pixels, colours, video, VideoRecording::width);
