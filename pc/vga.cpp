@@ -25,7 +25,7 @@ constexpr BYTE retrace_bit = 0x08;
 
 struct Vga {
     int mode = 3;
-    std::array<BYTE, 768> dac{};
+    std::array<BYTE, dac_size> dac{};
     BYTE write_index = 0, write_component = 0;
     BYTE read_index = 0, read_component = 0;
     bool status_read_before = false;
@@ -41,8 +41,8 @@ Vga& vga() {
 
 // The adapter's power-on palette for mode 13h: the 16 CGA colours, 16 greys, then 24 hues
 // at three saturations in each of three brightnesses, and 8 blacks.
-std::array<BYTE, 768> default_palette() {
-    std::array<BYTE, 768> p{};
+std::array<BYTE, dac_size> default_palette() {
+    std::array<BYTE, dac_size> p{};
     auto set = [&p](int reg, int r, int g, int b) {
         p[reg * 3] = static_cast<BYTE>(r);
         p[reg * 3 + 1] = static_cast<BYTE>(g);
