@@ -556,8 +556,13 @@ int pages_in(const fs::path& dir) {
 }
 
 std::vector<BYTE> rgb(const Screen& pixels, const std::vector<BYTE>& dac) {
-    std::vector<BYTE> out(64000 * 3);
-    pc::frame_to_rgb(pixels.data(), dac.data(), out.data());
+    std::uint32_t colours[256];
+    pc::dac_colours(dac.data(), colours);
+    std::vector<BYTE> out(pixels.size() * 3);
+    for (std::size_t i = 0; i < pixels.size(); ++i) {
+        std::uint32_t c = colours[pixels[i]];
+        out[i * 3] = pc::red(c), out[i * 3 + 1] = pc::green(c), out[i * 3 + 2] = pc::blue(c);
+    }
     return out;
 }
 

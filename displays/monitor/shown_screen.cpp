@@ -45,10 +45,4 @@ bool ShownScreen::update() {
     return true;
 }
 
-void frame_to_rgb(const BYTE* frame, const BYTE* dac, BYTE* rgb) {
-    for (int i = 0; i < frame_buffer_size; ++i)
-        for (int c = 0; c < 3; ++c)
-            rgb[i * 3 + c] = static_cast<BYTE>(dac_to_8bit(dac[frame[i] * 3 + c]));
-}
-
 } // namespace pc

@@ -9,8 +9,6 @@
 
 namespace pc {
 
-// 320 x 200 pixels through the DAC, 3 bytes each.
-void frame_to_rgb(const BYTE* frame, const BYTE* dac, BYTE* rgb);
 // The 256 registers as a monitor shows them, each 0x00RRGGBB.
 void dac_colours(const BYTE* dac, std::uint32_t* colours);
 inline BYTE red(std::uint32_t colour) {
