@@ -107,7 +107,7 @@ BYTE read_input_status() {
     return retrace ? retrace_bit : 0;
 }
 
-void record(std::uint16_t port, BYTE value, bool write) {
+void trace_access(std::uint16_t port, BYTE value, bool write) {
     if (vga().trace)
         vga().trace->push_back({port, value, write});
 }
@@ -116,7 +116,7 @@ void record(std::uint16_t port, BYTE value, bool write) {
 
 void outportb(std::uint16_t port, BYTE value) {
     Vga& v = vga();
-    record(port, value, true);
+    trace_access(port, value, true);
     switch (port) {
     case dac_read_index:
         v.read_index = value;
@@ -155,7 +155,7 @@ BYTE inportb(std::uint16_t port) {
     default:
         break;
     }
-    record(port, value, false);
+    trace_access(port, value, false);
     return value;
 }
 
@@ -168,7 +168,7 @@ void int10h(Registers& regs) {
             std::memset(segment_base(video_segment), 0, segment_size);
             v.dac = default_palette();
         }
-        display::mode_set(v.mode);
+        display::mode_changed(v.mode);
         return;
     }
     if ((regs.ax == 0x1012 || regs.ax == 0x1017) && regs.es_dx) {

@@ -101,7 +101,7 @@ void wait_for_key() {
         page_next_key();
 }
 
-void mode_set(int) {}
+void mode_changed(int) {}
 
 } // namespace pc::display
 

@@ -50,7 +50,7 @@ Area picture_area(int out_w, int out_h, Look look) {
     return {(out_w - w) / 2, (out_h - h) / 2, w, h};
 }
 
-ScaleAxis scale_axis(int source_size, int target_size) {
+ScaleAxis sharp_axis(int source_size, int target_size) {
     // Target pixel t covers source positions [t * S / T, (t + 1) * S / T), counted here in
     // units of 1 / T so that everything stays whole.
     ScaleAxis axis;
@@ -78,9 +78,9 @@ ScaleAxis nearest_axis(int source_size, int target_size) {
 
 Scaler::Scaler(int width, int height, Look look)
     : Scaler(screen_width,
-             look == Look::sharp ? scale_axis(screen_width, width)
+             look == Look::sharp ? sharp_axis(screen_width, width)
                                  : nearest_axis(screen_width, width),
-             look == Look::sharp ? scale_axis(screen_height, height)
+             look == Look::sharp ? sharp_axis(screen_height, height)
                                  : nearest_axis(screen_height, height)) {}
 
 Scaler::Scaler(int source_width, ScaleAxis cols, ScaleAxis rows)

@@ -28,7 +28,7 @@ struct ScaleAxis {
     std::vector<int> index;
     std::vector<int> weight;
 };
-ScaleAxis scale_axis(int source_size, int target_size); // the sharp look
+ScaleAxis sharp_axis(int source_size, int target_size); // the sharp look
 ScaleAxis nearest_axis(int source_size, int target_size);
 
 // A picture of palette indices enlarged as two axes say, everything it needs worked out when it

@@ -459,7 +459,7 @@ void wait_for_key() {
     }
 }
 
-void mode_set(int mode) {
+void mode_changed(int mode) {
     if (mode == 0x13)
         open_window();
 }

@@ -37,7 +37,7 @@ void GifRecording::open_file() {
     int fd = open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
     if (fd < 0)
         fail(std::strerror(errno));
-    made_file();
+    note_file_made();
     file_ = fdopen(fd, "wb");
     if (!file_) {
         int error = errno;
@@ -91,7 +91,7 @@ void GifRecording::finish(std::int64_t end_ns) {
         fail(write_error_ ? std::strerror(write_error_) : GifErrorString(error));
     if (std::fclose(std::exchange(file_, nullptr)) != 0)
         fail(std::strerror(errno));
-    kept_file();
+    keep_file();
 }
 
 void GifRecording::abandon() {

@@ -28,15 +28,15 @@ class Recording {
     [[noreturn]] void fail(const std::string& reason) const;
     // Once the file is open: only a file of our own may be removed, never a device such as
     // /dev/full.
-    void made_file();
-    void kept_file() { made_file_ = false; }
+    void note_file_made();
+    void keep_file() { may_remove_ = false; }
     void remove_file();
 
     const std::string path_;
     long frames_ = 0;
     double seconds_ = 0; // written so far
   private:
-    bool made_file_ = false;
+    bool may_remove_ = false;
 };
 
 } // namespace record

@@ -123,7 +123,7 @@ void VideoRecording::open() {
 
     // Named as a file, so that no name can pick another of FFmpeg's protocols.
     check(avio_open(&format_->pb, ("file:" + path_).c_str(), AVIO_FLAG_WRITE));
-    made_file();
+    note_file_made();
     check(avformat_write_header(format_, nullptr));
 }
 
@@ -196,7 +196,7 @@ void VideoRecording::finish(std::int64_t end_ns) {
     if (closed < 0)
         check(closed);
     close();
-    kept_file();
+    keep_file();
 }
 
 void VideoRecording::abandon() {
