@@ -13,6 +13,6 @@ void sleep_until(std::int64_t t);
 // Returns once a key is in the keyboard buffer.
 void wait_for_key();
 // The video mode has just changed.
-void mode_set(int mode);
+void mode_changed(int mode);
 
 } // namespace pc::display

@@ -25,7 +25,7 @@ constexpr BYTE retrace_bit = 0x08;
 
 struct Vga {
     int mode = 3;
-    std::array<BYTE, 768> dac{};
+    std::array<BYTE, dac_size> dac{};
     BYTE write_index = 0, write_component = 0;
     BYTE read_index = 0, read_component = 0;
     bool status_read_before = false;
@@ -41,8 +41,8 @@ Vga& vga() {
 
 // The adapter's power-on palette for mode 13h: the 16 CGA colours, 16 greys, then 24 hues
 // at three saturations in each of three brightnesses, and 8 blacks.
-std::array<BYTE, 768> default_palette() {
-    std::array<BYTE, 768> p{};
+std::array<BYTE, dac_size> default_palette() {
+    std::array<BYTE, dac_size> p{};
     auto set = [&p](int reg, int r, int g, int b) {
         p[reg * 3] = static_cast<BYTE>(r);
         p[reg * 3 + 1] = static_cast<BYTE>(g);
@@ -107,7 +107,7 @@ BYTE read_input_status() {
     return retrace ? retrace_bit : 0;
 }
 
-void record(std::uint16_t port, BYTE value, bool write) {
+void trace_access(std::uint16_t port, BYTE value, bool write) {
     if (vga().trace)
         vga().trace->push_back({port, value, write});
 }
@@ -116,7 +116,7 @@ void record(std::uint16_t port, BYTE value, bool write) {
 
 void outportb(std::uint16_t port, BYTE value) {
     Vga& v = vga();
-    record(port, value, true);
+    trace_access(port, value, true);
     switch (port) {
     case dac_read_index:
         v.read_index = value;
@@ -155,7 +155,7 @@ BYTE inportb(std::uint16_t port) {
     default:
         break;
     }
-    record(port, value, false);
+    trace_access(port, value, false);
     return value;
 }
 
@@ -168,7 +168,7 @@ void int10h(Registers& regs) {
             std::memset(segment_base(video_segment), 0, segment_size);
             v.dac = default_palette();
         }
-        display::mode_set(v.mode);
+        display::mode_changed(v.mode);
         return;
     }
     if ((regs.ax == 0x1012 || regs.ax == 0x1017) && regs.es_dx) {

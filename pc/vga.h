@@ -9,6 +9,7 @@ namespace pc {
 constexpr int screen_width = 320;
 constexpr int screen_height = 200;
 constexpr int frame_buffer_size = screen_width * screen_height;
+constexpr int dac_size = 256 * 3;
 
 int video_mode();
 const BYTE* frame_buffer();  // the first 64,000 bytes of segment A000h

@@ -131,6 +131,12 @@ TEST_F(Dac, TraceRecordsEveryAccess) {
 
 using ShownScreen = Machine;
 
+void set_register(BYTE reg, BYTE red, BYTE green, BYTE blue) {
+    pc::outportb(0x3C8, reg);
+    for (BYTE v : {red, green, blue})
+        pc::outportb(0x3C9, v);
+}
+
 // A display redraws only when the screen looks different, and shows text mode as black.
 TEST_F(ShownScreen, ChangesWithVideoMemoryTheDacAndTheMode) {
     pc::ShownScreen shown;
@@ -140,11 +146,6 @@ TEST_F(ShownScreen, ChangesWithVideoMemoryTheDacAndTheMode) {
     putpixel256(5, 5, 9);
     EXPECT_TRUE(shown.update());
     EXPECT_EQ(shown.pixels[5 * 320 + 5], 9);
-    auto set_register = [](BYTE reg, BYTE red, BYTE green, BYTE blue) {
-        pc::outportb(0x3C8, reg);
-        for (BYTE v : {red, green, blue})
-            pc::outportb(0x3C9, v);
-    };
     set_register(9, 1, 2, 3);
     EXPECT_TRUE(shown.update());
     EXPECT_EQ(shown.dac[27], 1);
@@ -154,6 +155,32 @@ TEST_F(ShownScreen, ChangesWithVideoMemoryTheDacAndTheMode) {
     EXPECT_EQ(shown.dac, (std::array<BYTE, 768>{}));
     set_register(9, 4, 5, 6); // unseen in text mode
     EXPECT_FALSE(shown.update());
+}
+
+// The colours are the DAC's as a monitor shows it; the appearance changes with the picture a
+// viewer sees, not with the bytes behind it.
+TEST_F(ShownScreen, ColoursFollowTheDacAndTheAppearanceThePicture) {
+    pc::ShownScreen shown;
+    setvmode(0x13);
+    shown.update();
+    EXPECT_EQ(shown.colours[15], 0xFFFFFFu); // 63, 63, 63
+    EXPECT_EQ(shown.colours[1], 0x0000AAu);  // 0, 0, 42
+    std::int64_t black = shown.appearance;
+    set_register(200, 1, 32, 62);
+    EXPECT_TRUE(shown.update());
+    EXPECT_EQ(shown.colours[200], 0x0482FBu);
+    EXPECT_EQ(shown.appearance, black); // nothing on the screen shows register 200
+    putpixel256(5, 5, 200);
+    shown.update();
+    EXPECT_NE(shown.appearance, black);
+    std::int64_t dot = shown.appearance;
+    set_register(201, 1, 32, 62);
+    putpixel256(5, 5, 201); // the same colour through another register
+    EXPECT_TRUE(shown.update());
+    EXPECT_EQ(shown.appearance, dot);
+    setvmode(3);
+    EXPECT_TRUE(shown.update());
+    EXPECT_NE(shown.appearance, dot);
 }
 
 using VideoBios = Machine;

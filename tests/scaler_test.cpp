@@ -12,7 +12,7 @@ namespace {
 
 TEST(ScaleAxis, WholeMultiplesRepeatEachPixelWithoutBlending) {
     for (int factor : {1, 2, 3, 5}) {
-        pc::ScaleAxis axis = pc::scale_axis(200, 200 * factor);
+        pc::ScaleAxis axis = pc::sharp_axis(200, 200 * factor);
         for (int t = 0; t < 200 * factor; ++t) {
             EXPECT_EQ(axis.index[t], t / factor);
             EXPECT_EQ(axis.weight[t], 0);
@@ -25,7 +25,7 @@ TEST(ScaleAxis, EverySourcePixelCoversTheSameShare) {
         int source, target;
     } cases[] = {{200, 720}, {320, 1000}, {200, 601}, {320, 333}};
     for (const Case& c : cases) {
-        pc::ScaleAxis axis = pc::scale_axis(c.source, c.target);
+        pc::ScaleAxis axis = pc::sharp_axis(c.source, c.target);
         std::vector<int> share(c.source);
         for (int t = 0; t < c.target; ++t) {
             ASSERT_LT(axis.index[t], c.source);
@@ -40,7 +40,7 @@ TEST(ScaleAxis, EverySourcePixelCoversTheSameShare) {
 }
 
 TEST(ScaleAxis, AWindowSmallerThanTheScreenStaysInside) {
-    pc::ScaleAxis axis = pc::scale_axis(320, 100);
+    pc::ScaleAxis axis = pc::sharp_axis(320, 100);
     for (std::size_t t = 0; t < axis.index.size(); ++t)
         EXPECT_LT(axis.index[t] + (axis.weight[t] ? 1 : 0), 320);
 }
@@ -51,7 +51,7 @@ TEST(ScalePicture, BlendsOnlyWhereATargetPixelStraddlesTwo) {
     const std::uint8_t source[] = {7, 3};
     std::uint32_t colours[256] = {};
     colours[7] = 0xFFFFFF;
-    pc::ScaleAxis cols = pc::scale_axis(1, 2), rows = pc::scale_axis(2, 5);
+    pc::ScaleAxis cols = pc::sharp_axis(1, 2), rows = pc::sharp_axis(2, 5);
     std::vector<std::uint32_t> dest(2 * 5, 0x123456);
     pc::scale_picture(source, 1, colours, cols, rows, dest.data(), 2);
     const std::uint32_t expected[5] = {0xFFFFFF, 0xFFFFFF, 0x7F7F7F, 0x000000, 0x000000};
@@ -111,9 +111,9 @@ TEST(ScaleScreen, GivesTheFirstScalersBytesAtEverySize) {
     for (auto look : {pc::Look::sharp, pc::Look::nearest})
         for (const Size& s : sizes) {
             pc::ScaleAxis cols =
-                look == pc::Look::sharp ? pc::scale_axis(320, s.w) : pc::nearest_axis(320, s.w);
+                look == pc::Look::sharp ? pc::sharp_axis(320, s.w) : pc::nearest_axis(320, s.w);
             pc::ScaleAxis rows =
-                look == pc::Look::sharp ? pc::scale_axis(200, s.h) : pc::nearest_axis(200, s.h);
+                look == pc::Look::sharp ? pc::sharp_axis(200, s.h) : pc::nearest_axis(200, s.h);
             // A pitch wider than the area, as in a window: the gap must stay untouched.
             int pitch = s.w + 3;
             std::vector<std::uint32_t> out(static_cast<std::size_t>(pitch) * s.h, 0xABCDEF);
@@ -129,6 +129,23 @@ TEST(ScaleScreen, GivesTheFirstScalersBytesAtEverySize) {
             EXPECT_EQ(wrong, 0) << s.w << " x " << s.h
                                 << (look == pc::Look::sharp ? " sharp" : " nearest");
         }
+}
+
+// A window keeps one scaler for every frame it draws: rows widened for one frame are not
+// taken for the next.
+TEST(Scaler, DrawsEachFrameAsIfItWereTheFirst) {
+    const std::uint8_t pictures[][4] = {{1, 2, 3, 4}, {5, 6, 7, 8}, {1, 2, 3, 4}};
+    std::uint32_t colours[256];
+    for (int i = 0; i < 256; ++i)
+        colours[i] = static_cast<std::uint32_t>(i) * 0x102030;
+    pc::ScaleAxis cols = pc::sharp_axis(2, 3), rows = pc::sharp_axis(2, 5);
+    pc::Scaler scaler(2, cols, rows);
+    for (const auto& picture : pictures) {
+        std::vector<std::uint32_t> kept(3 * 5), once(3 * 5);
+        scaler.draw(picture, colours, kept.data(), 3);
+        pc::scale_picture(picture, 2, colours, cols, rows, once.data(), 3);
+        EXPECT_EQ(kept, once);
+    }
 }
 
 TEST(PictureArea, FourThreeCentredAndWholeMultiplesForTheIntegerLook) {

@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
@@ -35,6 +36,15 @@ Screen test_screen() {
     for (int i = 0; i < 768; ++i)
         s.dac[i] = static_cast<BYTE>((i * 5) % 64);
     return s;
+}
+
+// The screen as a display shows it, its colours from its DAC.
+pc::ShownScreen shown(const Screen& s) {
+    pc::ShownScreen shown;
+    std::copy(s.pixels.begin(), s.pixels.end(), shown.pixels.begin());
+    std::copy(s.dac.begin(), s.dac.end(), shown.dac.begin());
+    pc::dac_colours(shown.dac.data(), shown.colours.data());
+    return shown;
 }
 
 struct Png {
@@ -103,8 +113,7 @@ class Screenshot : public ::testing::Test {
 TEST_F(Screenshot, KeepsEveryIndexWithTheDacWidenedAsAMonitorShowsIt) {
     Screen s = test_screen();
     std::string error;
-    ASSERT_TRUE(pc::write_screen_png(dir / "shot.png", s.pixels.data(), s.dac.data(), &error))
-        << error;
+    ASSERT_TRUE(pc::write_screen_png(dir / "shot.png", shown(s), &error)) << error;
     Png png = read_palette_png(dir / "shot.png");
     EXPECT_EQ(png.colour_type, PNG_COLOR_TYPE_PALETTE);
     EXPECT_EQ(png.bit_depth, 8);
@@ -143,7 +152,7 @@ TEST_F(Screenshot, FailureNamesTheFileAndLeavesNothingOfItsOwn) {
         auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
         setrlimit(RLIMIT_FSIZE, &limited);
         std::string error;
-        bool written = pc::write_screen_png(c.path, s.pixels.data(), s.dac.data(), &error);
+        bool written = pc::write_screen_png(c.path, shown(s), &error);
         setrlimit(RLIMIT_FSIZE, &unlimited);
         std::signal(SIGXFSZ, old_handler);
         EXPECT_FALSE(written) << c.what;

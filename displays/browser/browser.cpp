@@ -20,8 +20,8 @@ namespace {
 
 // The page's side, in programs/web/index.html. The bodies are JavaScript.
 // clang-format off
-EM_JS(void, page_show_screen, (const pc::BYTE* rgb, int bytes), {
-    Module.taviroShow(HEAPU8.subarray(rgb, rgb + bytes));
+EM_JS(void, page_show_screen, (const pc::BYTE* rgba, int bytes), {
+    Module.taviroShow(HEAPU8.subarray(rgba, rgba + bytes));
 });
 EM_JS(void, page_key_wait_begins, (), {
     Module.taviroKeyWait();
@@ -55,7 +55,7 @@ namespace {
 struct Browser {
     double start_ms = emscripten_get_now();
     ShownScreen shown;
-    std::array<BYTE, frame_buffer_size * 3> rgb{}; // what the page paints
+    std::array<BYTE, frame_buffer_size * 4> rgba{}; // what the page paints, as a canvas holds it
 };
 
 Browser& page() {
@@ -68,8 +68,15 @@ void show_frame() {
     Browser& b = page();
     if (!b.shown.update())
         return;
-    frame_to_rgb(b.shown.pixels.data(), b.shown.dac.data(), b.rgb.data());
-    page_show_screen(b.rgb.data(), static_cast<int>(b.rgb.size()));
+    for (int i = 0; i < frame_buffer_size; ++i) {
+        std::uint32_t c = b.shown.colours[b.shown.pixels[i]];
+        BYTE* out = &b.rgba[i * 4];
+        out[0] = red(c);
+        out[1] = green(c);
+        out[2] = blue(c);
+        out[3] = 255; // opaque
+    }
+    page_show_screen(b.rgba.data(), static_cast<int>(b.rgba.size()));
 }
 
 } // namespace
@@ -94,7 +101,7 @@ void wait_for_key() {
         page_next_key();
 }
 
-void mode_set(int) {}
+void mode_changed(int) {}
 
 } // namespace pc::display
 

@@ -82,6 +82,6 @@ void wait_for_key() {
     }
 }
 
-void mode_set(int) {}
+void mode_changed(int) {}
 
 } // namespace pc::display

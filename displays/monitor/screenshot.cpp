@@ -1,7 +1,5 @@
 #include "screenshot.h"
 
-#include "shown_screen.h"
-
 #include <png.h>
 
 #include <fcntl.h>
@@ -29,7 +27,7 @@ void on_png_error(png_structp png, png_const_charp message) {
 void on_png_warning(png_structp, png_const_charp) {}
 
 // Kept free of C++ objects with destructors: libpng leaves it by longjmp on an error.
-bool encode(FILE* file, const BYTE* pixels, const BYTE* dac, Failure* failure) {
+bool encode(FILE* file, const ShownScreen& screen, Failure* failure) {
     png_structp png =
         png_create_write_struct(PNG_LIBPNG_VER_STRING, failure, on_png_error, on_png_warning);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
@@ -46,9 +44,10 @@ bool encode(FILE* file, const BYTE* pixels, const BYTE* dac, Failure* failure) {
         return false;
     }
     png_color palette[256];
-    for (int i = 0; i < 256; ++i)
-        palette[i] = {dac_to_8bit(dac[i * 3]), dac_to_8bit(dac[i * 3 + 1]),
-                      dac_to_8bit(dac[i * 3 + 2])};
+    for (int i = 0; i < 256; ++i) {
+        std::uint32_t c = screen.colours[i];
+        palette[i] = {red(c), green(c), blue(c)};
+    }
     png_init_io(png, file);
     png_set_IHDR(png, info, screen_width, screen_height, 8, PNG_COLOR_TYPE_PALETTE,
                  PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
@@ -57,7 +56,7 @@ bool encode(FILE* file, const BYTE* pixels, const BYTE* dac, Failure* failure) {
     png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
     png_write_info(png, info);
     for (int y = 0; y < screen_height; ++y)
-        png_write_row(png, pixels + y * screen_width);
+        png_write_row(png, screen.pixels.data() + y * screen_width);
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
     return true;
@@ -65,8 +64,7 @@ bool encode(FILE* file, const BYTE* pixels, const BYTE* dac, Failure* failure) {
 
 } // namespace
 
-bool write_screen_png(const std::string& path, const BYTE* pixels, const BYTE* dac,
-                      std::string* error) {
+bool write_screen_png(const std::string& path, const ShownScreen& screen, std::string* error) {
     int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
     if (fd < 0) {
         *error = "cannot write " + path + ": " + std::strerror(errno);
@@ -84,7 +82,7 @@ bool write_screen_png(const std::string& path, const BYTE* pixels, const BYTE* d
         return false;
     }
     Failure failure;
-    bool written = encode(file, pixels, dac, &failure);
+    bool written = encode(file, screen, &failure);
     if (written && std::fflush(file) != 0) {
         std::snprintf(failure.message, sizeof failure.message, "%s", std::strerror(errno));
         written = false;

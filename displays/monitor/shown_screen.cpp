@@ -3,11 +3,26 @@
 #include <cstring>
 
 namespace pc {
+namespace {
+
+// A 6-bit DAC intensity as the 8-bit value a monitor shows: 0 stays 0 and 63 becomes 255.
+std::uint32_t dac_to_8bit(BYTE v) {
+    return static_cast<std::uint32_t>((v << 2) | (v >> 4));
+}
+
+bool look_alike(const BYTE* a, const std::uint32_t* a_colours, const BYTE* b,
+                const std::uint32_t* b_colours) {
+    for (int i = 0; i < frame_buffer_size; ++i)
+        if (a_colours[a[i]] != b_colours[b[i]])
+            return false;
+    return true;
+}
+
+} // namespace
 
 void dac_colours(const BYTE* dac, std::uint32_t* colours) {
     for (int i = 0; i < 256; ++i, dac += 3)
-        colours[i] = std::uint32_t{dac_to_8bit(dac[0])} << 16 |
-                     std::uint32_t{dac_to_8bit(dac[1])} << 8 | dac_to_8bit(dac[2]);
+        colours[i] = dac_to_8bit(dac[0]) << 16 | dac_to_8bit(dac[1]) << 8 | dac_to_8bit(dac[2]);
 }
 
 bool ShownScreen::update() {
@@ -16,19 +31,18 @@ bool ShownScreen::update() {
         (!graphics || (std::memcmp(pixels.data(), frame_buffer(), frame_buffer_size) == 0 &&
                        std::memcmp(dac.data(), dac_registers(), dac.size()) == 0)))
         return false;
+    static constexpr std::array<BYTE, dac_size> black{};
+    const BYTE* now_dac = graphics ? dac_registers() : black.data();
+    std::array<std::uint32_t, 256> now_colours = colours;
+    if (std::memcmp(dac.data(), now_dac, dac.size()) != 0)
+        dac_colours(now_dac, now_colours.data());
+    if (!look_alike(pixels.data(), colours.data(), frame_buffer(), now_colours.data()))
+        ++appearance;
     mode = video_mode();
     std::memcpy(pixels.data(), frame_buffer(), frame_buffer_size);
-    if (graphics)
-        std::memcpy(dac.data(), dac_registers(), dac.size());
-    else
-        dac.fill(0);
+    std::memcpy(dac.data(), now_dac, dac.size());
+    colours = now_colours;
     return true;
-}
-
-void frame_to_rgb(const BYTE* frame, const BYTE* dac, BYTE* rgb) {
-    for (int i = 0; i < frame_buffer_size; ++i)
-        for (int c = 0; c < 3; ++c)
-            rgb[i * 3 + c] = dac_to_8bit(dac[frame[i] * 3 + c]);
 }
 
 } // namespace pc

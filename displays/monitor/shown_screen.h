@@ -9,22 +9,29 @@
 
 namespace pc {
 
-// A 6-bit DAC intensity as the 8-bit value a monitor shows.
-inline BYTE dac_to_8bit(BYTE v) {
-    return static_cast<BYTE>((v << 2) | (v >> 4));
-}
-// 320 x 200 pixels through the DAC, 3 bytes each.
-void frame_to_rgb(const BYTE* frame, const BYTE* dac, BYTE* rgb);
 // The 256 registers as a monitor shows them, each 0x00RRGGBB.
 void dac_colours(const BYTE* dac, std::uint32_t* colours);
+inline BYTE red(std::uint32_t colour) {
+    return static_cast<BYTE>(colour >> 16);
+}
+inline BYTE green(std::uint32_t colour) {
+    return static_cast<BYTE>(colour >> 8);
+}
+inline BYTE blue(std::uint32_t colour) {
+    return static_cast<BYTE>(colour);
+}
 
-// The screen as a display last showed it: video memory and the DAC, all black in text mode,
-// where the graphics screen is gone.
+// The screen as a display last showed it: video memory, the DAC and its colours, all black in
+// text mode, where the graphics screen is gone.
 struct ShownScreen {
     int mode = -1;
     std::array<BYTE, frame_buffer_size> pixels{};
-    std::array<BYTE, 768> dac{};
-    // Takes the screen as the VGA holds it now; false when it looks as it did.
+    std::array<BYTE, dac_size> dac{};
+    std::array<std::uint32_t, 256> colours{}; // the DAC's, worked out only when it changes
+    // Counts the changes of what a viewer sees, the pixels through the colours: bytes that
+    // change and show the same picture leave it as it is.
+    std::int64_t appearance = 0;
+    // Takes the screen as the VGA holds it now; false when its bytes are as they were.
     bool update();
 };
 

@@ -1,5 +1,7 @@
 #include "scaler.h"
 
+#include "vga.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -7,8 +9,6 @@
 namespace pc {
 namespace {
 
-constexpr int screen_width = 320;
-constexpr int screen_height = 200;
 constexpr double monitor_aspect = 4.0 / 3.0;
 
 // Red and blue move together in one multiplication, green in another.
@@ -31,40 +31,9 @@ void blend_rows(const std::uint32_t* a, const std::uint32_t* b, std::uint32_t we
         po[j] = static_cast<std::uint8_t>(static_cast<std::uint16_t>(pa[j] * wa + pb[j] * wb) >> 8);
 }
 
-// A stretch of target pixels that all show the same source pixel, or the same blend of two.
-struct Run {
-    int index, weight, count;
-};
-
-std::vector<Run> runs_of(const ScaleAxis& axis) {
-    std::vector<Run> runs;
-    for (std::size_t t = 0; t < axis.index.size(); ++t) {
-        if (!runs.empty() && runs.back().index == axis.index[t] &&
-            runs.back().weight == axis.weight[t])
-            ++runs.back().count;
-        else
-            runs.push_back({axis.index[t], axis.weight[t], 1});
-    }
-    return runs;
-}
-
 // Runs are written 8 pixels at a time, whole vector stores whatever their length, each one
 // overwriting what the one before wrote past its end; a widened row has room for that.
 constexpr std::size_t spill = 8;
-
-// One source row through the palette, widened to the window's width.
-void widen_row(const std::uint8_t* source, const std::uint32_t* colours,
-               const std::vector<Run>& runs, std::uint32_t* dest) {
-    for (const Run& r : runs) {
-        std::uint32_t c = colours[source[r.index]];
-        if (r.weight)
-            c = blend(c, colours[source[r.index + 1]], static_cast<std::uint32_t>(r.weight));
-        for (int j = 0; j < r.count; j += spill)
-            for (std::size_t k = 0; k < spill; ++k)
-                dest[j + k] = c;
-        dest += r.count;
-    }
-}
 
 } // namespace
 
@@ -81,7 +50,7 @@ Area picture_area(int out_w, int out_h, Look look) {
     return {(out_w - w) / 2, (out_h - h) / 2, w, h};
 }
 
-ScaleAxis scale_axis(int source_size, int target_size) {
+ScaleAxis sharp_axis(int source_size, int target_size) {
     // Target pixel t covers source positions [t * S / T, (t + 1) * S / T), counted here in
     // units of 1 / T so that everything stays whole.
     ScaleAxis axis;
@@ -107,43 +76,69 @@ ScaleAxis nearest_axis(int source_size, int target_size) {
     return axis;
 }
 
-void scale_picture(const std::uint8_t* source, int source_width, const std::uint32_t* colours,
-                   const ScaleAxis& cols, const ScaleAxis& rows, std::uint32_t* dest,
-                   int dest_pitch) {
-    // Each source row is widened once; window rows then copy or blend the widened rows.
-    std::size_t width = cols.index.size();
-    std::vector<Run> runs = runs_of(cols);
-    std::vector<std::uint32_t> widened[2] = {std::vector<std::uint32_t>(width + spill),
-                                             std::vector<std::uint32_t>(width + spill)};
-    int widened_row[2] = {-1, -1};
-    auto widen = [&](int row) -> const std::uint32_t* {
-        int slot = row & 1;
-        if (widened_row[slot] != row) {
-            widen_row(source + row * source_width, colours, runs, widened[slot].data());
-            widened_row[slot] = row;
-        }
-        return widened[slot].data();
-    };
-    for (std::size_t y = 0; y < rows.index.size(); ++y) {
-        std::uint32_t* out = dest + y * dest_pitch;
-        const std::uint32_t* upper = widen(rows.index[y]);
-        if (!rows.weight[y])
-            std::memcpy(out, upper, width * sizeof(std::uint32_t));
+Scaler::Scaler(int width, int height, Look look)
+    : Scaler(screen_width,
+             look == Look::sharp ? sharp_axis(screen_width, width)
+                                 : nearest_axis(screen_width, width),
+             look == Look::sharp ? sharp_axis(screen_height, height)
+                                 : nearest_axis(screen_height, height)) {}
+
+Scaler::Scaler(int source_width, ScaleAxis cols, ScaleAxis rows)
+    : source_width_(source_width), cols_(std::move(cols)), rows_(std::move(rows)) {
+    for (std::size_t t = 0; t < cols_.index.size(); ++t) {
+        if (!runs_.empty() && runs_.back().index == cols_.index[t] &&
+            runs_.back().weight == cols_.weight[t])
+            ++runs_.back().count;
         else
-            blend_rows(upper, widen(rows.index[y] + 1), static_cast<std::uint32_t>(rows.weight[y]),
-                       out, width);
+            runs_.push_back({cols_.index[t], cols_.weight[t], 1});
+    }
+    for (auto& row : widened_)
+        row.resize(cols_.index.size() + spill);
+}
+
+void Scaler::widen_row(const std::uint8_t* source, const std::uint32_t* colours,
+                       const std::vector<Run>& runs, std::uint32_t* dest) {
+    for (const Run& r : runs) {
+        std::uint32_t c = colours[source[r.index]];
+        if (r.weight)
+            c = blend(c, colours[source[r.index + 1]], static_cast<std::uint32_t>(r.weight));
+        for (int j = 0; j < r.count; j += spill)
+            for (std::size_t k = 0; k < spill; ++k)
+                dest[j + k] = c;
+        dest += r.count;
     }
 }
 
-Scaler::Scaler(int width, int height, Look look)
-    : cols_(look == Look::sharp ? scale_axis(screen_width, width)
-                                : nearest_axis(screen_width, width)),
-      rows_(look == Look::sharp ? scale_axis(screen_height, height)
-                                : nearest_axis(screen_height, height)) {}
+const std::uint32_t* Scaler::widened(const std::uint8_t* source, const std::uint32_t* colours,
+                                     int row) {
+    std::size_t slot = row & 1;
+    if (widened_row_[slot] != row) {
+        widen_row(source + row * source_width_, colours, runs_, widened_[slot].data());
+        widened_row_[slot] = row;
+    }
+    return widened_[slot].data();
+}
 
-void Scaler::draw(const std::uint8_t* screen, const std::uint32_t* colours, std::uint32_t* dest,
-                  int dest_pitch) const {
-    scale_picture(screen, screen_width, colours, cols_, rows_, dest, dest_pitch);
+// Each source row is widened once; target rows then copy or blend the widened rows.
+void Scaler::draw(const std::uint8_t* source, const std::uint32_t* colours, std::uint32_t* dest,
+                  int dest_pitch) {
+    std::size_t width = cols_.index.size();
+    widened_row_ = {-1, -1};
+    for (std::size_t y = 0; y < rows_.index.size(); ++y) {
+        std::uint32_t* out = dest + y * dest_pitch;
+        const std::uint32_t* upper = widened(source, colours, rows_.index[y]);
+        if (!rows_.weight[y])
+            std::memcpy(out, upper, width * sizeof(std::uint32_t));
+        else
+            blend_rows(upper, widened(source, colours, rows_.index[y] + 1),
+                       static_cast<std::uint32_t>(rows_.weight[y]), out, width);
+    }
+}
+
+void scale_picture(const std::uint8_t* source, int source_width, const std::uint32_t* colours,
+                   const ScaleAxis& cols, const ScaleAxis& rows, std::uint32_t* dest,
+                   int dest_pitch) {
+    Scaler(source_width, cols, rows).draw(source, colours, dest, dest_pitch);
 }
 
 void scale_screen(const std::uint8_t* screen, const std::uint32_t* colours, int width, int height,

@@ -6,6 +6,7 @@
 // multiple of the screen's height.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -27,30 +28,47 @@ struct ScaleAxis {
     std::vector<int> index;
     std::vector<int> weight;
 };
-ScaleAxis scale_axis(int source_size, int target_size); // the sharp look
+ScaleAxis sharp_axis(int source_size, int target_size); // the sharp look
 ScaleAxis nearest_axis(int source_size, int target_size);
 
-// source holds palette indices, source_width to a row; colours maps them to 0x00RRGGBB. dest
-// has rows.index.size() rows of cols.index.size() pixels, each row dest_pitch pixels apart.
-void scale_picture(const std::uint8_t* source, int source_width, const std::uint32_t* colours,
-                   const ScaleAxis& cols, const ScaleAxis& rows, std::uint32_t* dest,
-                   int dest_pitch);
-
-// The 320 x 200 screen onto an area of width x height, with the axes worked out once.
+// A picture of palette indices enlarged as two axes say, everything it needs worked out when it
+// is made, so that drawing allocates nothing.
 class Scaler {
   public:
     Scaler() = default;
+    // The screen onto an area of width x height.
     Scaler(int width, int height, Look look);
-    int width() const { return static_cast<int>(cols_.index.size()); }
-    int height() const { return static_cast<int>(rows_.index.size()); }
-    void draw(const std::uint8_t* screen, const std::uint32_t* colours, std::uint32_t* dest,
-              int dest_pitch) const;
+    // A picture of source_width indices to a row.
+    Scaler(int source_width, ScaleAxis cols, ScaleAxis rows);
+    // colours maps the indices to 0x00RRGGBB. dest has as many rows and columns as the axes,
+    // each row dest_pitch pixels apart.
+    void draw(const std::uint8_t* source, const std::uint32_t* colours, std::uint32_t* dest,
+              int dest_pitch);
 
   private:
+    // A stretch of target pixels that all show the same source pixel, or the same blend of two.
+    struct Run {
+        int index, weight, count;
+    };
+    // One source row through the palette, widened to the target's width.
+    static void widen_row(const std::uint8_t* source, const std::uint32_t* colours,
+                          const std::vector<Run>& runs, std::uint32_t* dest);
+    // Source row `row` widened, once for each frame.
+    const std::uint32_t* widened(const std::uint8_t* source, const std::uint32_t* colours, int row);
+
+    int source_width_ = 0;
     ScaleAxis cols_, rows_;
+    std::vector<Run> runs_; // of cols_
+    // The last two source rows widened through the palette, by the parity of their number.
+    std::array<std::vector<std::uint32_t>, 2> widened_;
+    std::array<int, 2> widened_row_{};
 };
 
-// The same in one call: 320 x 200 palette indices and 256 colours to width x height pixels.
+// The same in one call, for a picture drawn once.
+void scale_picture(const std::uint8_t* source, int source_width, const std::uint32_t* colours,
+                   const ScaleAxis& cols, const ScaleAxis& rows, std::uint32_t* dest,
+                   int dest_pitch);
+// The screen and 256 colours to width x height pixels.
 void scale_screen(const std::uint8_t* screen, const std::uint32_t* colours, int width, int height,
                   Look look, std::uint32_t* dest, int dest_pitch);
 

@@ -22,7 +22,6 @@
 #include <csignal>
 #include <unistd.h>
 
-#include <array>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -54,7 +53,6 @@ struct Window {
     Area area{}; // where the screen lies in it
     Scaler scaler;
 
-    std::array<std::uint32_t, 256> colours{}; // the shown DAC as 0x00RRGGBB
     Clock::time_point start = Clock::now();
     std::int64_t shown_frame = -1;
     ShownScreen shown;
@@ -237,7 +235,7 @@ void render_accelerated() {
         auto* row = reinterpret_cast<std::uint32_t*>(static_cast<char*>(texels) + y * pitch);
         const BYTE* source = w.shown.pixels.data() + y * screen_width;
         for (int x = 0; x < screen_width; ++x)
-            row[x] = w.colours[source[x]];
+            row[x] = w.shown.colours[source[x]];
     }
     SDL_UnlockTexture(w.frame);
 
@@ -296,8 +294,8 @@ void render_software() {
     }
     auto* pixels = static_cast<std::uint32_t*>(target->pixels);
     int pitch = target->pitch / 4;
-    w.scaler.draw(w.shown.pixels.data(), w.colours.data(), pixels + w.area.y * pitch + w.area.x,
-                  pitch);
+    w.scaler.draw(w.shown.pixels.data(), w.shown.colours.data(),
+                  pixels + w.area.y * pitch + w.area.x, pitch);
     if (!direct)
         SDL_BlitSurface(w.picture, nullptr, surface, nullptr);
     SDL_UpdateWindowSurface(w.window);
@@ -316,10 +314,8 @@ void show_frame() {
     Window& w = win();
     if (!w.window)
         return;
-    if (!w.shown.update())
-        return;
-    dac_colours(w.shown.dac.data(), w.colours.data());
-    render();
+    if (w.shown.update())
+        render();
 }
 
 // The screen as shown, into the next free taviro-NNNN.png of the screenshot folder.
@@ -335,7 +331,7 @@ void save_screenshot() {
             break;
     }
     std::string message;
-    if (write_screen_png(path, w.shown.pixels.data(), w.shown.dac.data(), &message))
+    if (write_screen_png(path, w.shown, &message))
         std::fprintf(stderr, "taviro: saved %s\n", path.c_str());
     else
         std::fprintf(stderr, "taviro: %s\n", message.c_str());
@@ -463,7 +459,7 @@ void wait_for_key() {
     }
 }
 
-void mode_set(int mode) {
+void mode_changed(int mode) {
     if (mode == 0x13)
         open_window();
 }

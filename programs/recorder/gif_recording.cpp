@@ -11,6 +11,8 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <memory>
+#include <utility>
 
 namespace record {
 namespace {
@@ -35,16 +37,19 @@ void GifRecording::open_file() {
     int fd = open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
     if (fd < 0)
         fail(std::strerror(errno));
-    made_file();
-    int error = 0;
-    gif_ = EGifOpenFileHandle(fd, &error);
-    if (!gif_) {
+    note_file_made();
+    file_ = fdopen(fd, "wb");
+    if (!file_) {
+        int error = errno;
         close(fd);
-        fail(GifErrorString(error));
+        fail(std::strerror(error));
     }
+    int error = 0;
+    gif_ = EGifOpen(this, output, &error);
+    if (!gif_)
+        fail(GifErrorString(error));
     EGifSetGifVersion(gif_, true);
-    if (EGifPutScreenDesc(gif_, pc::screen_width, pc::screen_height, 8, 0, nullptr) == GIF_ERROR)
-        fail(GifErrorString(gif_->Error));
+    check(EGifPutScreenDesc(gif_, pc::screen_width, pc::screen_height, 8, 0, nullptr));
 }
 
 GifRecording::~GifRecording() {
@@ -53,19 +58,18 @@ GifRecording::~GifRecording() {
 
 // Each GIF frame shows the display frame delivered last by its start; the first display
 // frame stands for the time since the clock started.
-void GifRecording::frame(const pc::headless::Frame& f) {
-    std::int64_t next_frame_ns = pc::frame_boundary(f.number + 1);
+void GifRecording::frame(std::int64_t number, const pc::ShownScreen& screen) {
+    std::int64_t next_frame_ns = pc::frame_boundary(number + 1);
     if (next_slot_cs_ * ns_per_cs >= next_frame_ns)
         return;
     std::int64_t slot = next_slot_cs_;
     while (next_slot_cs_ * ns_per_cs < next_frame_ns)
         next_slot_cs_ += slot_cs;
-    if (!look_->take(f.pixels, f.dac))
+    if (frames_ && screen.appearance == appearance_)
         return;
     if (frames_)
         put(slot);
-    std::copy_n(f.pixels, shown_pixels_.size(), shown_pixels_.begin());
-    std::copy_n(f.dac, shown_dac_.size(), shown_dac_.begin());
+    begin(screen);
     shown_since_cs_ = slot;
     ++frames_;
 }
@@ -82,9 +86,12 @@ void GifRecording::finish(std::int64_t end_ns) {
     int error = 0;
     int closed = EGifCloseFile(gif_, &error);
     gif_ = nullptr;
-    if (closed == GIF_ERROR)
-        fail(GifErrorString(error));
-    kept_file();
+    // giflib does not say when the trailer could not be written.
+    if (closed == GIF_ERROR || write_error_)
+        fail(write_error_ ? std::strerror(write_error_) : GifErrorString(error));
+    if (std::fclose(std::exchange(file_, nullptr)) != 0)
+        fail(std::strerror(errno));
+    keep_file();
 }
 
 void GifRecording::abandon() {
@@ -93,10 +100,47 @@ void GifRecording::abandon() {
         EGifCloseFile(gif_, &error);
         gif_ = nullptr;
     }
+    if (file_)
+        std::fclose(std::exchange(file_, nullptr));
     remove_file();
 }
 
-// Writes the frame shown since shown_since_cs_, lasting until until_cs.
+// giflib's writes, which must not throw: a failure is kept for check().
+int GifRecording::output(GifFileType* gif, const unsigned char* bytes, int length) {
+    auto* self = static_cast<GifRecording*>(gif->UserData);
+    if (self->holding_) {
+        self->pending_.insert(self->pending_.end(), bytes, bytes + length);
+        return length;
+    }
+    if (std::fwrite(bytes, 1, static_cast<std::size_t>(length), self->file_) ==
+        static_cast<std::size_t>(length))
+        return length;
+    self->write_error_ = errno;
+    return 0;
+}
+
+// Encodes the screen as the frame that follows, held back until put().
+void GifRecording::begin(const pc::ShownScreen& screen) {
+    GifColorType colours[256];
+    for (int i = 0; i < 256; ++i) {
+        std::uint32_t c = screen.colours[i];
+        colours[i] = {pc::red(c), pc::green(c), pc::blue(c)};
+    }
+    std::unique_ptr<ColorMapObject, void (*)(ColorMapObject*)> map(GifMakeMapObject(256, colours),
+                                                                   GifFreeMapObject);
+    holding_ = true;
+    check(EGifPutImageDesc(gif_, 0, 0, pc::screen_width, pc::screen_height, false, map.get()));
+    for (int y = 0; y < pc::screen_height; ++y) {
+        // giflib may change the line it is given.
+        GifPixelType line[pc::screen_width];
+        std::copy_n(screen.pixels.data() + y * pc::screen_width, pc::screen_width, line);
+        check(EGifPutLine(gif_, line, pc::screen_width));
+    }
+    holding_ = false;
+    appearance_ = screen.appearance;
+}
+
+// Writes the frame begun last, lasting from shown_since_cs_ until until_cs.
 void GifRecording::put(std::int64_t until_cs) {
     GraphicsControlBlock gcb{};
     gcb.DisposalMode = DISPOSAL_UNSPECIFIED;
@@ -105,23 +149,15 @@ void GifRecording::put(std::int64_t until_cs) {
     seconds_ = static_cast<double>(until_cs) / 100;
     GifByteType extension[4];
     std::size_t length = EGifGCBToExtension(&gcb, extension);
-    if (EGifPutExtension(gif_, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(length), extension) ==
-        GIF_ERROR)
-        fail(GifErrorString(gif_->Error));
+    check(EGifPutExtension(gif_, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(length), extension));
+    if (std::fwrite(pending_.data(), 1, pending_.size(), file_) != pending_.size())
+        fail(std::strerror(errno));
+    pending_.clear();
+}
 
-    GifColorType colours[256];
-    for (int i = 0; i < 256; ++i)
-        colours[i] = {pc::dac_to_8bit(shown_dac_[i * 3]), pc::dac_to_8bit(shown_dac_[i * 3 + 1]),
-                      pc::dac_to_8bit(shown_dac_[i * 3 + 2])};
-    std::unique_ptr<ColorMapObject, void (*)(ColorMapObject*)> map(GifMakeMapObject(256, colours),
-                                                                   GifFreeMapObject);
-    if (EGifPutImageDesc(gif_, 0, 0, pc::screen_width, pc::screen_height, false, map.get()) ==
-        GIF_ERROR)
-        fail(GifErrorString(gif_->Error));
-    for (int y = 0; y < pc::screen_height; ++y)
-        if (EGifPutLine(gif_, shown_pixels_.data() + y * pc::screen_width, pc::screen_width) ==
-            GIF_ERROR)
-            fail(GifErrorString(gif_->Error));
+void GifRecording::check(int result) const {
+    if (result == GIF_ERROR)
+        fail(write_error_ ? std::strerror(write_error_) : GifErrorString(gif_->Error));
 }
 
 } // namespace record

@@ -8,7 +8,6 @@
 #include "headless.h"
 #include "screenshot.h"
 #include "taviro.h"
-#include "vga.h"
 #include "video_recording.h"
 
 #include <cerrno>
@@ -42,6 +41,7 @@ struct Recorder {
     fs::path out = "capture";
     long hold = 105;
     int waits = 0;
+    pc::ShownScreen shown; // for the pages and every recording
     std::vector<std::pair<std::string, std::unique_ptr<record::Recording>>> recordings;
 };
 
@@ -163,9 +163,10 @@ int main(int argc, char** argv) {
         start<record::VideoRecording>(options.video);
     if (!recorder.recordings.empty())
         pc::headless::on_frame([](const pc::headless::Frame& f) {
+            recorder.shown.update();
             try {
                 for (auto& [name, recording] : recorder.recordings)
-                    recording->frame(f);
+                    recording->frame(f.number, recorder.shown);
             } catch (const std::exception& e) {
                 fail(e.what());
             }
@@ -175,8 +176,8 @@ int main(int argc, char** argv) {
         char name[32];
         std::snprintf(name, sizeof name, "wait-%02d.png", ++recorder.waits);
         std::string message;
-        if (!pc::write_screen_png(recorder.out / name, pc::frame_buffer(), pc::dac_registers(),
-                                  &message))
+        recorder.shown.update();
+        if (!pc::write_screen_png(recorder.out / name, recorder.shown, &message))
             fail(message);
         return pc::headless::KeyPress{recorder.hold, {13}};
     });

@@ -18,15 +18,15 @@ void Recording::fail(const std::string& reason) const {
     throw std::runtime_error("cannot write " + path_ + ": " + reason);
 }
 
-void Recording::made_file() {
+void Recording::note_file_made() {
     struct stat status {};
-    made_file_ = stat(path_.c_str(), &status) == 0 && S_ISREG(status.st_mode);
+    may_remove_ = stat(path_.c_str(), &status) == 0 && S_ISREG(status.st_mode);
 }
 
 void Recording::remove_file() {
-    if (made_file_)
+    if (may_remove_)
         unlink(path_.c_str());
-    made_file_ = false;
+    may_remove_ = false;
 }
 
 } // namespace record

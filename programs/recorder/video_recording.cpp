@@ -1,7 +1,6 @@
 #include "video_recording.h"
 
 #include "clock.h"
-#include "scaler.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -63,14 +62,6 @@ std::int64_t in_frames(std::int64_t ns) {
     return av_rescale_q(ns, {1, 1'000'000'000}, display_frames);
 }
 
-// The window's sharp look at the video's size: the one place that knows the scaler.
-void scale_sharp(const pc::BYTE* pixels, const pc::BYTE* dac, std::uint32_t* video) {
-    static const pc::Scaler scaler(VideoRecording::width, VideoRecording::height, pc::Look::sharp);
-    std::uint32_t colours[256];
-    pc::dac_colours(dac, colours);
-    scaler.draw(pixels, colours, video, VideoRecording::width);
-}
-
 } // namespace
 
 bool video_format_known(const std::string& path) {
@@ -78,7 +69,8 @@ bool video_format_known(const std::string& path) {
 }
 
 VideoRecording::VideoRecording(const std::string& path)
-    : Recording(std::filesystem::absolute(path)), scaled_(width * height) {
+    : Recording(std::filesystem::absolute(path)), sharp_(width, height, pc::Look::sharp),
+      scaled_(width * height) {
     try {
         open();
     } catch (...) {
@@ -131,7 +123,7 @@ void VideoRecording::open() {
 
     // Named as a file, so that no name can pick another of FFmpeg's protocols.
     check(avio_open(&format_->pb, ("file:" + path_).c_str(), AVIO_FLAG_WRITE));
-    made_file();
+    note_file_made();
     check(avformat_write_header(format_, nullptr));
 }
 
@@ -139,14 +131,15 @@ VideoRecording::~VideoRecording() {
     abandon();
 }
 
-void VideoRecording::frame(const pc::headless::Frame& f) {
-    if (!look_->take(f.pixels, f.dac))
+void VideoRecording::frame(std::int64_t number, const pc::ShownScreen& screen) {
+    if (pending_ && screen.appearance == appearance_)
         return;
-    // The first look stands for the time since the clock started.
-    std::int64_t at = pending_ ? f.number : 0;
+    // The first screen stands for the time since the clock started.
+    std::int64_t at = pending_ ? number : 0;
     if (pending_)
         send_pending(at);
-    scale_sharp(f.pixels, f.dac, scaled_.data());
+    sharp_.draw(screen.pixels.data(), screen.colours.data(), scaled_.data(), width);
+    appearance_ = screen.appearance;
     pending_ = av_frame_alloc();
     if (!pending_)
         fail("out of memory");
@@ -203,7 +196,7 @@ void VideoRecording::finish(std::int64_t end_ns) {
     if (closed < 0)
         check(closed);
     close();
-    kept_file();
+    keep_file();
 }
 
 void VideoRecording::abandon() {

@@ -2,11 +2,10 @@
 // Each frame is kept for as long as the display showed it, so the video lasts as the run did.
 #pragma once
 
-#include "look.h"
 #include "recording.h"
+#include "scaler.h"
 
 #include <map>
-#include <memory>
 #include <vector>
 
 struct AVCodecContext;
@@ -28,7 +27,7 @@ class VideoRecording : public Recording {
 
     explicit VideoRecording(const std::string& path);
     ~VideoRecording() override;
-    void frame(const pc::headless::Frame& f) override;
+    void frame(std::int64_t number, const pc::ShownScreen& screen) override;
     void finish(std::int64_t end_ns) override;
     void abandon() override;
 
@@ -43,9 +42,10 @@ class VideoRecording : public Recording {
     AVCodecContext* codec_ = nullptr;
     AVStream* stream_ = nullptr;
     SwsContext* convert_ = nullptr;
-    AVFrame* pending_ = nullptr; // the look shown now, sent once it is known how long it lasts
+    AVFrame* pending_ = nullptr;  // the screen shown now, sent once it is known how long it lasts
+    std::int64_t appearance_ = 0; // the screen's in pending_
     AVPacket* packet_ = nullptr;
-    std::unique_ptr<Look> look_ = std::make_unique<Look>();
+    pc::Scaler sharp_; // the window's sharp look at the video's size
     std::vector<std::uint32_t> scaled_;
     std::map<std::int64_t, std::int64_t> durations_; // by timestamp, of the frames sent
 };

@@ -81,12 +81,15 @@ int main(int argc, char** argv) {
     std::filesystem::current_path(argv[1]);
     BYTE* picture = nullptr;
     readpcxfilebuf(taviro::title_picture, &picture);
-    const BYTE* dac = pc::dac_registers();
+    std::uint32_t colours[256];
+    pc::dac_colours(pc::dac_registers(), colours);
     Rgb crop;
     for (int y = crop_y; y < crop_y + crop_h; ++y)
-        for (int x = crop_x; x < crop_x + crop_w; ++x)
-            for (int c = 0; c < 3; ++c)
-                crop.push_back(pc::dac_to_8bit(dac[picture[y * 320 + x] * 3 + c]));
+        for (int x = crop_x; x < crop_x + crop_w; ++x) {
+            std::uint32_t c = colours[picture[y * pc::screen_width + x]];
+            for (BYTE channel : {pc::red(c), pc::green(c), pc::blue(c)})
+                crop.push_back(channel);
+        }
     pc::farfree(picture);
 
     for (int i = 3; i < argc; ++i) {
