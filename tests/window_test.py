@@ -338,6 +338,30 @@ class WindowTest(unittest.TestCase):
                     self.server.stop()  # gone for good before the next case starts another
                     self.server = XServer(SCREEN)
 
+    def test_a_folder_with_some_data_files_is_used_and_all_its_missing_ones_named(self):
+        folder = Path(tempfile.mkdtemp(prefix="taviro-some-data-"))
+        self.addCleanup(shutil.rmtree, folder)
+        env = dict(os.environ, DISPLAY=self.server.display, ASAN_OPTIONS="detect_leaks=0",
+                   HOME=str(folder), XDG_CONFIG_HOME=str(folder / "config"))
+        names = sorted(p.name for p in Path(DATA).iterdir())
+        for kept in [["title.g"], [n for n in names if n not in ("exd0.dat", "wm.map")]]:
+            with self.subTest(kept=kept):
+                for name in names:
+                    (folder / name).unlink(missing_ok=True)
+                for name in kept:
+                    shutil.copy(Path(DATA) / name, folder / name)
+                run = subprocess.run([TAVIRO], env=env, cwd=folder, capture_output=True,
+                                     text=True, timeout=30)
+                # The banner's picture is the first file read: the run ends there.
+                self.assertEqual(run.returncode, 255, run.stderr)
+                lines = run.stderr.splitlines()
+                missing = [n for n in names if n not in kept]
+                self.assertTrue(lines[0].startswith(
+                    f"taviro: missing from the data folder {folder}/: "), lines)
+                self.assertEqual(sorted(lines[0].split(": ")[2].split(" (")[0].split(", ")),
+                                 missing)
+                self.assertEqual(lines[1], "exd0.dat: cannot read the picture header")
+
     def test_no_display_says_so_at_once(self):
         env = {k: v for k, v in os.environ.items() if k != "DISPLAY"}
         env["ASAN_OPTIONS"] = "detect_leaks=0"
