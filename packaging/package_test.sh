@@ -52,6 +52,23 @@ done
 icons=$(grep -c '^usr/share/icons/.*\.png$' "$scratch/game") || true
 ((icons == ${#icon_sizes[@]})) || fail "the package holds $icons icons, not ${#icon_sizes[@]}"
 
+# The icons are the T alone: transparent at the corners, opaque in its bar.
+root=$scratch/root
+dpkg -x "$game" "$root"
+for size in "${icon_sizes[@]}"; do
+    /usr/bin/python3 - "$root/usr/share/icons/hicolor/${size}x${size}/apps/taviro.png" "$size" <<'PY' ||
+import sys
+from PIL import Image
+image, size = Image.open(sys.argv[1]), int(sys.argv[2])
+assert image.mode == "RGBA" and image.size == (size, size), (image.mode, image.size)
+alpha = image.getchannel("A")
+corners = [alpha.getpixel((x, y)) for x in (0, size - 1) for y in (0, size - 1)]
+assert corners == [0] * 4, corners
+assert alpha.getpixel((size // 2, size // 5)) == 255, alpha.getpixel((size // 2, size // 5))
+PY
+        fail "the ${size}x${size} icon is not the T cut out"
+done
+
 depends=$(dpkg-deb -f "$game" Depends)
 [[ $depends == *libsdl2-2.0-0* && $depends == *libpng16-16* ]] ||
     fail "the dependencies lack SDL2 or libpng: $depends"
@@ -62,8 +79,6 @@ depends=$(dpkg-deb -f "$game" Depends)
 lintian --fail-on error,warning --tag-display-limit 0 "$game" "$dev" >"$scratch/lintian" 2>&1 ||
     fail "lintian: $(grep -v 'root privileges' "$scratch/lintian")"
 
-root=$scratch/root
-dpkg -x "$game" "$root"
 dpkg -x "$dev" "$root"
 appstreamcli validate --no-net "$root"/usr/share/metainfo/*.metainfo.xml >"$scratch/appstream" ||
     fail "appstreamcli: $(cat "$scratch/appstream")"
