@@ -1,9 +1,14 @@
 // The window program's command line.
 
 #include "options.h"
+#include "settings.h"
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <regex>
 #include <set>
@@ -191,6 +196,98 @@ TEST(Options, ManualPageAgreesWithTheTable) {
         if (options[i] == ".TP")
             described.insert(unmarked(options[i + 1]));
     EXPECT_EQ(described, table_forms(true));
+}
+
+} // namespace
+
+namespace {
+
+// A scratch folder as HOME and XDG_CONFIG_HOME, put back afterwards.
+class SettingsFile : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        char name[] = "/tmp/taviro-settings-XXXXXX";
+        folder = mkdtemp(name);
+        setenv("HOME", folder.c_str(), 1);
+        setenv("XDG_CONFIG_HOME", (folder / "config").c_str(), 1);
+    }
+    void TearDown() override { std::filesystem::remove_all(folder); }
+    void write(const std::filesystem::path& file, const std::string& text) {
+        std::filesystem::create_directories(file.parent_path());
+        std::ofstream(file) << text;
+    }
+    std::filesystem::path folder;
+};
+
+TEST_F(SettingsFile, FoldersFollowTheEnvironment) {
+    EXPECT_EQ(taviro::settings_path(), folder / "config/taviro/taviro.conf");
+    EXPECT_EQ(taviro::default_screenshots(), folder / "Pictures/TAVIRO");
+    write(folder / "config/user-dirs.dirs", "# xdg\nXDG_PICTURES_DIR=\"$HOME/Bilder\"\n");
+    EXPECT_EQ(taviro::default_screenshots(), folder / "Bilder/TAVIRO");
+    write(folder / "config/user-dirs.dirs", "XDG_PICTURES_DIR=\"/srv/shots\"\n");
+    EXPECT_EQ(taviro::default_screenshots(), std::filesystem::path("/srv/shots/TAVIRO"));
+    unsetenv("XDG_CONFIG_HOME");
+    EXPECT_EQ(taviro::settings_path(), folder / ".config/taviro/taviro.conf");
+}
+
+TEST_F(SettingsFile, WhatIsWrittenIsReadBack) {
+    pc::window::Settings kept;
+    kept.fullscreen = true;
+    kept.width = 1024;
+    kept.height = 600;
+    kept.look = pc::Look::nearest;
+    kept.screenshots = "/some where/shots";
+    std::filesystem::path file = taviro::settings_path();
+    taviro::prepare_settings(file, kept);
+    taviro::write_prepared_settings();
+    pc::window::Settings read;
+    std::string error;
+    ASSERT_TRUE(taviro::read_settings(file, read, error)) << error;
+    EXPECT_EQ(read.fullscreen, true);
+    EXPECT_EQ(read.width, 1024);
+    EXPECT_EQ(read.height, 600);
+    EXPECT_EQ(read.look, pc::Look::nearest);
+    EXPECT_EQ(read.screenshots, "/some where/shots");
+    EXPECT_FALSE(std::filesystem::exists(file.string() + ".new"));
+    // Each look by its name.
+    for (pc::Look look : {pc::Look::sharp, pc::Look::nearest, pc::Look::integer}) {
+        pc::Look back = pc::Look::sharp;
+        EXPECT_TRUE(taviro::look_from_name(taviro::look_name(look), back));
+        EXPECT_EQ(back, look);
+    }
+}
+
+TEST_F(SettingsFile, AMissingFileKeepsTheDefaultsAndABrokenOneIsNamed) {
+    pc::window::Settings read;
+    std::string error;
+    EXPECT_TRUE(taviro::read_settings(folder / "none.conf", read, error));
+    EXPECT_EQ(read.width, 960);
+    struct Case {
+        const char* text;
+        const char* named;
+    } cases[] = {
+        {"window = 100x100\n", ":2:"}, {"window = 640x480x\n", ":2:"},
+        {"scaling = smooth\n", ":2:"}, {"fullscreen = maybe\n", ":2:"},
+        {"# ok\nvolume = 3\n", ":3:"}, {"screenshots =\n", ":2:"},
+        {"window 640x480\n", ":2:"},   {"window = 99999x480\n", ":2:"},
+    };
+    for (const Case& c : cases) {
+        write(folder / "broken.conf", std::string("scaling = integer\n") + c.text);
+        pc::window::Settings s;
+        error.clear();
+        EXPECT_FALSE(taviro::read_settings(folder / "broken.conf", s, error)) << c.text;
+        EXPECT_EQ(s.look, pc::Look::sharp) << c.text; // nothing taken from a broken file
+        EXPECT_EQ(s.width, 960) << c.text;
+        EXPECT_NE(error.find(c.named), std::string::npos) << error;
+    }
+    // What cannot be read as a file, among it a FIFO, which would block an open.
+    std::filesystem::create_directories(folder / "a folder.conf");
+    ASSERT_EQ(mkfifo((folder / "fifo.conf").c_str(), 0600), 0);
+    write(folder / "empty.conf", "");
+    pc::window::Settings s;
+    EXPECT_FALSE(taviro::read_settings(folder / "a folder.conf", s, error));
+    EXPECT_FALSE(taviro::read_settings(folder / "fifo.conf", s, error));
+    EXPECT_TRUE(taviro::read_settings(folder / "empty.conf", s, error)) << error;
 }
 
 } // namespace

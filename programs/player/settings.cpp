@@ -103,9 +103,13 @@ bool read_settings(const fs::path& file, pc::window::Settings& settings, std::st
     std::error_code code;
     if (!fs::exists(fs::symlink_status(file, code)))
         return true;
-    std::ifstream in(file);
+    // A folder or a FIFO in its place is no settings file, and opening a FIFO would block.
+    std::ifstream in;
+    if (fs::is_regular_file(file, code))
+        in.open(file);
     std::stringstream text;
-    if (!(text << in.rdbuf()) && !in.good()) {
+    text << in.rdbuf(); // nothing from an empty file, which is no fault
+    if (!in.is_open() || in.bad()) {
         error = "cannot read " + file.string();
         return false;
     }
