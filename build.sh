@@ -3,7 +3,8 @@
 # CMakePresets.json, and then:
 #   ./build.sh play [-- OPTIONS]  plays the intro in a window (build/)
 #   ./build.sh web                serves it as a web page on http://127.0.0.1:8000/ (build-web/)
-#   ./build.sh package            makes the Debian package build/taviro_VERSION_amd64.deb
+#   ./build.sh package            makes the Debian packages build/taviro_VERSION_amd64.deb (the
+#                                 game) and build/libtaviro-dev_VERSION_amd64.deb (the library)
 #   ./build.sh test               runs every test: the plain build, the build with AddressSanitizer
 #                                 and UndefinedBehaviorSanitizer, a short run of each fuzz target,
 #                                 and the web page in a browser
@@ -26,12 +27,12 @@ web) packages+=(emscripten) ;;
 package) packages+=(dpkg-dev file) ;;
 test)
     # The test and benchmark libraries, clang for the fuzz targets, what the recorder's tests
-    # read videos with, the package's checks, Emscripten and the browser that tests the page,
-    # and what the window runs under in its tests (an X server of their own, keys sent to it,
-    # screenshots, Mesa's GL in software).
+    # read videos with, the package's checks (lintian, appstreamcli), Emscripten and the browser
+    # that tests the page, and what the window runs under in its tests (an X server of their
+    # own, keys sent to it, screenshots, Mesa's GL in software).
     packages+=(clang libclang-rt-dev libgtest-dev libgmock-dev libbenchmark-dev
-               libsdl2-image-dev ffmpeg dpkg-dev file groff-base desktop-file-utils
-               emscripten chromium-headless-shell python3-websocket
+               libsdl2-image-dev ffmpeg dpkg-dev file groff-base desktop-file-utils lintian
+               appstream emscripten chromium-headless-shell python3-websocket
                xvfb xdotool x11-utils imagemagick python3-pil libgl1-mesa-dri libegl1)
     ;;
 esac

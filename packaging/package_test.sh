@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Makes the Debian package, checks what it holds, unpacks it into a scratch root and records the
-# intro there with the installed taviro-record, started in an empty folder.
+# Makes the two Debian packages (the game, taviro, and the library's development files,
+# libtaviro-dev), checks what each holds and what lintian and appstreamcli say of them, unpacks
+# them into a scratch root and records the intro there with the installed taviro-record,
+# started in an empty folder.
 # usage: package_test.sh BUILD_DIR VERSION "ICON_SIZE..." DATA_FILE...
 set -euo pipefail
 build=$1 version=$2
@@ -12,41 +14,77 @@ trap 'rm -rf "$scratch"' EXIT
 fail() { echo "package_test: $*" >&2; exit 1; }
 
 cpack -G DEB --config "$build/CPackConfig.cmake" -B "$scratch/out" >/dev/null
-deb=$scratch/out/taviro_${version}_amd64.deb
-[[ -f $deb ]] || fail "no $deb: $(ls "$scratch/out")"
+game=$scratch/out/taviro_${version}_amd64.deb
+dev=$scratch/out/libtaviro-dev_${version}_amd64.deb
+for deb in "$game" "$dev"; do
+    [[ -f $deb ]] || fail "no $deb: $(ls "$scratch/out")"
+    [[ $(dpkg-deb -f "$deb" Version) == "$version" ]] || fail "$deb: version is not $version"
+done
 
-dpkg-deb -c "$deb" | awk '{ print $6 }' | sed 's|^\./||' >"$scratch/contents"
-expected=(usr/bin/taviro usr/bin/taviro-record
-          usr/share/applications/taviro.desktop
-          usr/share/man/man6/taviro.6 usr/share/man/man1/taviro-record.1
-          usr/share/doc/taviro/copyright
-          usr/include/taviro/vga256.h usr/include/taviro/johab.h usr/include/taviro/pc.h
-          usr/include/taviro/headless.h)
-for file in "${data_files[@]}"; do expected+=("usr/share/taviro/$file"); done
+# Each path is in the one package named, and in no other.
+contents() { dpkg-deb -c "$1" | awk '{ print $6 }' | sed 's|^\./||'; }
+contents "$game" >"$scratch/game"
+contents "$dev" >"$scratch/dev"
+game_files=(usr/games/taviro usr/games/taviro-record
+            usr/share/applications/taviro.desktop
+            usr/share/metainfo/invalid.taviro.taviro.metainfo.xml
+            usr/share/man/man6/taviro.6.gz usr/share/man/man1/taviro-record.1.gz
+            usr/share/doc/taviro/copyright usr/share/doc/taviro/changelog.gz)
+for file in "${data_files[@]}"; do game_files+=("usr/share/taviro/$file"); done
 for size in "${icon_sizes[@]}"; do
-    expected+=("usr/share/icons/hicolor/${size}x${size}/apps/taviro.png")
+    game_files+=("usr/share/icons/hicolor/${size}x${size}/apps/taviro.png")
 done
-for path in "${expected[@]}"; do
-    grep -qx "$path" "$scratch/contents" || fail "the package lacks $path"
+dev_files=(usr/include/taviro/vga256.h usr/include/taviro/johab.h usr/include/taviro/pc.h
+           usr/include/taviro/headless.h
+           usr/share/doc/libtaviro-dev/copyright usr/share/doc/libtaviro-dev/changelog.gz)
+for name in libtaviro-headless.a libtaviro-window.a cmake/taviro/taviroConfig.cmake \
+            pkgconfig/taviro-headless.pc pkgconfig/taviro-window.pc; do
+    dev_files+=("usr/lib/x86_64-linux-gnu/$name")
 done
-for pattern in 'usr/lib/.*libtaviro-headless\.a' 'usr/lib/.*libtaviro-window\.a' \
-               'usr/lib/.*/taviroConfig\.cmake' 'usr/lib/.*/taviro-headless\.pc' \
-               'usr/lib/.*/taviro-window\.pc'; do
-    grep -qx "$pattern" "$scratch/contents" || fail "the package lacks $pattern"
+for path in "${game_files[@]}"; do
+    grep -qx "$path" "$scratch/game" || fail "the game's package lacks $path"
+    ! grep -qx "$path" "$scratch/dev" || fail "the development package holds $path"
 done
-icons=$(grep -c '^usr/share/icons/.*\.png$' "$scratch/contents") || true
+for path in "${dev_files[@]}"; do
+    grep -qx "$path" "$scratch/dev" || fail "the development package lacks $path"
+    ! grep -qx "$path" "$scratch/game" || fail "the game's package holds $path"
+done
+icons=$(grep -c '^usr/share/icons/.*\.png$' "$scratch/game") || true
 ((icons == ${#icon_sizes[@]})) || fail "the package holds $icons icons, not ${#icon_sizes[@]}"
 
-[[ $(dpkg-deb -f "$deb" Version) == "$version" ]] || fail "package version is not $version"
-depends=$(dpkg-deb -f "$deb" Depends)
+# The icons are the T alone: transparent at the corners, opaque in its bar.
+root=$scratch/root
+dpkg -x "$game" "$root"
+for size in "${icon_sizes[@]}"; do
+    /usr/bin/python3 - "$root/usr/share/icons/hicolor/${size}x${size}/apps/taviro.png" "$size" <<'PY' ||
+import sys
+from PIL import Image
+image, size = Image.open(sys.argv[1]), int(sys.argv[2])
+assert image.mode == "RGBA" and image.size == (size, size), (image.mode, image.size)
+alpha = image.getchannel("A")
+corners = [alpha.getpixel((x, y)) for x in (0, size - 1) for y in (0, size - 1)]
+assert corners == [0] * 4, corners
+assert alpha.getpixel((size // 2, size // 5)) == 255, alpha.getpixel((size // 2, size // 5))
+PY
+        fail "the ${size}x${size} icon is not the T cut out"
+done
+
+depends=$(dpkg-deb -f "$game" Depends)
 [[ $depends == *libsdl2-2.0-0* && $depends == *libpng16-16* ]] ||
     fail "the dependencies lack SDL2 or libpng: $depends"
+[[ $(dpkg-deb -f "$game" Section) == games && $(dpkg-deb -f "$dev" Section) == libdevel ]] ||
+    fail "the sections are not games and libdevel"
 
-root=$scratch/root
-dpkg -x "$deb" "$root"
+# Debian's own checks: no error and no warning, and the AppStream metainfo valid.
+lintian --fail-on error,warning --tag-display-limit 0 "$game" "$dev" >"$scratch/lintian" 2>&1 ||
+    fail "lintian: $(grep -v 'root privileges' "$scratch/lintian")"
+
+dpkg -x "$dev" "$root"
+appstreamcli validate --no-net "$root"/usr/share/metainfo/*.metainfo.xml >"$scratch/appstream" ||
+    fail "appstreamcli: $(cat "$scratch/appstream")"
 mkdir "$scratch/empty"
 cd "$scratch/empty"
-timeout 120 "$root/usr/bin/taviro-record" --hold 1 >/dev/null 2>"$scratch/stderr" ||
+timeout 120 "$root/usr/games/taviro-record" --hold 1 >/dev/null 2>"$scratch/stderr" ||
     fail "the installed taviro-record ended with status $?: $(cat "$scratch/stderr")"
 pages=$(cd capture && echo *)
 [[ $pages == "$(printf 'wait-%02d.png ' {1..11} | sed 's/ $//')" ]] ||

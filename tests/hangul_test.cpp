@@ -282,7 +282,8 @@ TEST_F(Fonts, MissingFontsAndMemoryEndTheProgram) {
         EXPECT_EXIT(
             {
                 stdout_path = dir + ".out";
-                std::freopen(stdout_path.c_str(), "w", stdout);
+                if (!std::freopen(stdout_path.c_str(), "w", stdout))
+                    std::_Exit(3); // no redirect: the expected status cannot come
                 watch = inotify_init1(IN_NONBLOCK);
                 inotify_add_watch(watch, dir.c_str(), IN_OPEN | IN_CLOSE);
                 pc::far_set_limit(c.heap_limit);
@@ -316,7 +317,8 @@ TEST_F(Fonts, AFontThatIsNoRegularFileEndsTheProgram) {
             {
                 alarm(10); // an open that blocks fails instead of hanging the test
                 stdout_path = dir + ".out";
-                std::freopen(stdout_path.c_str(), "w", stdout);
+                if (!std::freopen(stdout_path.c_str(), "w", stdout))
+                    std::_Exit(3); // no redirect: the expected status cannot come
                 std::atexit(report);
                 load();
             },

@@ -1,7 +1,10 @@
 #!/usr/bin/python3
 """The window player under an X server of its own (Xvfb on a display number it finds free):
-data found from another folder, the screenshot key against the recorder's page, both drawing
-paths alike, full screen without a window manager, Ctrl+C, a lost server, and no display.
+data found from another folder, the screenshot key against the recorder's page, screenshots of
+two players at once, settings kept from one run to the next, both drawing paths alike, full
+screen without a window manager, the window's size held to the screen and to its minimum, a
+mouse click, Ctrl+C, a lost server, and no display. Each player has a home and a settings
+folder of its own, or shares another player's.
 
 usage: window_test.py TAVIRO TAVIRO_RECORD DATA_DIR"""
 
@@ -24,11 +27,16 @@ SCREEN = (1280, 1024)
 
 
 class Player:
-    """taviro started in a folder of its own, without the data files."""
+    """taviro started in a folder of its own, without the data files, with HOME and
+    XDG_CONFIG_HOME in it (or in the given home's folder)."""
 
-    def __init__(self, server, *args, env=None):
+    def __init__(self, server, *args, env=None, home=None):
         self.folder = Path(tempfile.mkdtemp(prefix="taviro-window-"))
-        self.env = dict(os.environ, DISPLAY=server.display, ASAN_OPTIONS="detect_leaks=0")
+        self.home = home or self.folder
+        self.shots = self.home / "home" / "Pictures" / "TAVIRO"
+        self.settings = self.home / "config" / "taviro" / "taviro.conf"
+        self.env = dict(os.environ, DISPLAY=server.display, ASAN_OPTIONS="detect_leaks=0",
+                        HOME=str(self.home / "home"), XDG_CONFIG_HOME=str(self.home / "config"))
         self.env.update(env or {})
         self.stderr = open(self.folder / "stderr", "w+")
         self.process = subprocess.Popen([TAVIRO, *args], cwd=self.folder, env=self.env,
@@ -44,7 +52,8 @@ class Player:
         return first is not None and first == self.window()
 
     def window(self):
-        found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^TAVIRO$"],
+        found = subprocess.run(["xdotool", "search", "--all", "--onlyvisible", "--pid",
+                                str(self.process.pid), "--name", "^TAVIRO$"],
                                env=self.env, capture_output=True, text=True, timeout=10)
         return found.stdout.split()[0] if found.stdout.split() else None
 
@@ -53,6 +62,12 @@ class Player:
                                   env=self.env, capture_output=True, text=True, timeout=10)
         values = dict(line.split("=") for line in geometry.stdout.split())
         return int(values["WIDTH"]), int(values["HEIGHT"])
+
+    def position(self):
+        geometry = subprocess.run(["xdotool", "getwindowgeometry", "--shell", self.window()],
+                                  env=self.env, capture_output=True, text=True, timeout=10)
+        values = dict(line.split("=") for line in geometry.stdout.split())
+        return int(values["X"]), int(values["Y"])
 
     def assert_running(self):
         if self.process.poll() is not None:
@@ -82,9 +97,7 @@ class Player:
         shots = []
 
         def matches():
-            self.key("ctrl+F5")
-            shot = self.folder / ("taviro-%04d.png" % (len(shots) + 1))
-            wait_until(shot.name, shot.exists, 10)
+            shot = self.screenshot()
             shots.append(shot)
             time.sleep(0.2)
             return pixels(shot) == pixels(page)
@@ -92,6 +105,14 @@ class Player:
         wait_until("a screenshot equal to " + str(page), matches, 20)
         return shots
 
+    def screenshot(self):
+        """Ctrl+F5, and the file the player names."""
+        said = self.errors().count("taviro: saved ")
+        self.key("ctrl+F5")
+        wait_until("a screenshot saved", lambda: self.errors().count("taviro: saved ") > said,
+                   10, alive=self.assert_running)
+        line = [l for l in self.errors().splitlines() if l.startswith("taviro: saved ")][said]
+        return Path(line[len("taviro: saved "):])
     def stop(self):
         if self.process.poll() is None:
             self.process.kill()
@@ -126,8 +147,8 @@ class WindowTest(unittest.TestCase):
             p.stop()
         self.server.stop()
 
-    def play(self, *args, env=None):
-        player = Player(self.server, *args, env=env)
+    def play(self, *args, env=None, home=None):
+        player = Player(self.server, *args, env=env, home=home)
         self.players.append(player)
         return player
 
@@ -143,8 +164,8 @@ class WindowTest(unittest.TestCase):
     def test_screenshot_key_saves_the_recorders_page_from_another_folder(self):
         player = self.play()
         shots = player.screenshot_equal_to(self.pages / "wait-01.png")
-        for shot in shots:
-            self.assertIn(f"saved {shot}", player.errors())
+        self.assertEqual(shots, [player.shots / ("taviro-%04d.png" % n)
+                                 for n in range(1, len(shots) + 1)])
         with Image.open(shots[-1]) as image:
             self.assertEqual((image.mode, image.size), ("P", (320, 200)))
         icon = subprocess.run(["xprop", "-id", player.window(), "_NET_WM_ICON"], env=player.env,
@@ -152,6 +173,107 @@ class WindowTest(unittest.TestCase):
         self.assertIn("Icon (64 x 64)", icon.stdout)
         # Ctrl+F5 is no key for the intro: the first wait still waits.
         player.key("Return")
+        player.screenshot_equal_to(self.pages / "wait-02.png")
+
+    def test_screenshots_of_two_players_at_once_are_distinct_and_replace_nothing(self):
+        first = self.play()
+        second = self.play(home=first.folder)
+        first.shots.mkdir(parents=True)
+        # A dangling link and a file of the user's keep their names and their contents.
+        (first.shots / "taviro-0001.png").symlink_to(first.folder / "nowhere.png")
+        (first.shots / "taviro-0003.png").write_bytes(b"the user's own")
+        for player in (first, second):
+            player.screenshot_equal_to(self.pages / "wait-01.png")
+        # Both press Ctrl+F5 together, rounds on end.
+        said = {p: p.errors().count("taviro: saved ") for p in (first, second)}
+        for _ in range(8):
+            for player in (first, second):
+                subprocess.Popen(["xdotool", "windowfocus", "--sync", player.window(), "key",
+                                  "ctrl+F5"], env=player.env).wait(timeout=10)
+        for player in (first, second):
+            wait_until("the screenshots", lambda: player.errors().count("taviro: saved ") ==
+                       said[player] + 8, 20, alive=player.assert_running)
+        saved = [line.split("saved ", 1)[1] for p in (first, second)
+                 for line in p.errors().splitlines() if "saved " in line]
+        self.assertEqual(len(saved), len(set(saved)))
+        self.assertEqual(sorted(Path(name).name for name in saved),
+                         sorted(f.name for f in first.shots.iterdir()
+                                if f.name not in ("taviro-0001.png", "taviro-0003.png")))
+        self.assertNotIn(str(first.shots / "taviro-0001.png"), saved)
+        self.assertFalse((first.folder / "nowhere.png").exists())
+        self.assertEqual((first.shots / "taviro-0003.png").read_bytes(), b"the user's own")
+        for name in saved:
+            self.assertEqual(Image.open(name).size, (320, 200))
+
+    def test_screenshots_go_to_the_pictures_folder_and_stop_when_the_numbers_run_out(self):
+        pictures = Path(tempfile.mkdtemp(prefix="taviro-pictures-"))
+        self.addCleanup(shutil.rmtree, pictures)
+        home = Path(tempfile.mkdtemp(prefix="taviro-home-"))
+        self.addCleanup(shutil.rmtree, home)
+        (home / "config").mkdir()
+        (home / "config" / "user-dirs.dirs").write_text(
+            '# written by xdg-user-dirs-update\nXDG_PICTURES_DIR="%s"\n' % pictures)
+        player = self.play(home=home)
+        shot = player.screenshot()
+        self.assertEqual(shot, pictures / "TAVIRO" / "taviro-0001.png")
+        for n in range(2, 10000):
+            os.link(shot, pictures / "TAVIRO" / ("taviro-%04d.png" % n))
+        player.key("ctrl+F5")
+        wait_until("the error line", lambda: "are all taken" in player.errors(), 20,
+                   alive=player.assert_running)
+        self.assertEqual(len(list((pictures / "TAVIRO").iterdir())), 9999)
+
+    def test_settings_are_kept_and_options_win(self):
+        player = self.play("--scaling=integer", "--window", "640x480")
+        player.screenshot_equal_to(self.pages / "wait-01.png")
+        player.key("ctrl+c", ends=True)
+        self.assert_ends(player, 0)
+        kept = player.settings.read_text()
+        for line in ["scaling = integer", "fullscreen = no", "window = 640x480",
+                     "screenshots = " + str(player.shots)]:
+            self.assertIn(line, kept.splitlines())
+        self.assertTrue(kept.startswith("#"))
+        # The next run starts as the last ended; a resize and full screen are kept in turn.
+        again = self.play(home=player.folder)
+        self.assertEqual(again.size(), (640, 480))
+        subprocess.run(["xdotool", "windowsize", again.window(), "800", "600"], env=again.env,
+                       check=True, timeout=10)
+        wait_until("the new size", lambda: again.size() == (800, 600), 10)
+        again.key("alt+Return")
+        time.sleep(0.5)
+        again.key("ctrl+Pause", ends=True)
+        self.assert_ends(again, 0)
+        kept = again.settings.read_text().splitlines()
+        self.assertIn("fullscreen = yes", kept)
+        self.assertIn("window = 800x600", kept)
+        self.assertIn("scaling = integer", kept)
+        # An option wins for its run and is kept.
+        windowed = self.play("--windowed", home=player.folder)
+        self.assertEqual(windowed.size(), (800, 600))
+        windowed.key("ctrl+c", ends=True)
+        self.assert_ends(windowed, 0)
+        self.assertIn("fullscreen = no", windowed.settings.read_text().splitlines())
+        # A broken file: one warning line, the defaults, and no failure.
+        player.settings.write_text("window = huge\n")
+        broken = self.play(home=player.folder)
+        self.assertEqual(broken.size(), (960, 720))
+        warnings = broken.errors().splitlines()
+        self.assertEqual(len(warnings), 1, warnings)
+        self.assertIn("taviro.conf:1: not understood", warnings[0])
+
+    def test_the_window_stays_on_the_screen_above_its_minimum_and_takes_clicks(self):
+        player = self.play("--window", "4000x3000")
+        self.assertEqual(player.size(), SCREEN)
+        self.assertEqual(player.position(), (0, 0))
+        self.assertIn("reduced to 1280x1024", player.errors())
+        player.stop()
+        player = self.play()
+        subprocess.run(["xdotool", "windowsize", player.window(), "60", "1"], env=player.env,
+                       check=True, timeout=10)
+        wait_until("the minimum size", lambda: player.size() == (320, 240), 10)
+        player.screenshot_equal_to(self.pages / "wait-01.png")
+        subprocess.run(["xdotool", "mousemove", "--window", player.window(), "100", "100",
+                        "click", "1"], env=player.env, check=True, timeout=10)
         player.screenshot_equal_to(self.pages / "wait-02.png")
 
     def test_accelerated_and_software_paths_look_alike(self):
@@ -215,6 +337,30 @@ class WindowTest(unittest.TestCase):
                 if what == "server killed":
                     self.server.stop()  # gone for good before the next case starts another
                     self.server = XServer(SCREEN)
+
+    def test_a_folder_with_some_data_files_is_used_and_all_its_missing_ones_named(self):
+        folder = Path(tempfile.mkdtemp(prefix="taviro-some-data-"))
+        self.addCleanup(shutil.rmtree, folder)
+        env = dict(os.environ, DISPLAY=self.server.display, ASAN_OPTIONS="detect_leaks=0",
+                   HOME=str(folder), XDG_CONFIG_HOME=str(folder / "config"))
+        names = sorted(p.name for p in Path(DATA).iterdir())
+        for kept in [["title.g"], [n for n in names if n not in ("exd0.dat", "wm.map")]]:
+            with self.subTest(kept=kept):
+                for name in names:
+                    (folder / name).unlink(missing_ok=True)
+                for name in kept:
+                    shutil.copy(Path(DATA) / name, folder / name)
+                run = subprocess.run([TAVIRO], env=env, cwd=folder, capture_output=True,
+                                     text=True, timeout=30)
+                # The banner's picture is the first file read: the run ends there.
+                self.assertEqual(run.returncode, 255, run.stderr)
+                lines = run.stderr.splitlines()
+                missing = [n for n in names if n not in kept]
+                self.assertTrue(lines[0].startswith(
+                    f"taviro: missing from the data folder {folder}/: "), lines)
+                self.assertEqual(sorted(lines[0].split(": ")[2].split(" (")[0].split(", ")),
+                                 missing)
+                self.assertEqual(lines[1], "exd0.dat: cannot read the picture header")
 
     def test_no_display_says_so_at_once(self):
         env = {k: v for k, v in os.environ.items() if k != "DISPLAY"}

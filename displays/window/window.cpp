@@ -22,6 +22,8 @@
 #include <csignal>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -57,6 +59,8 @@ struct Window {
     std::int64_t shown_frame = -1;
     ShownScreen shown;
     std::function<void(std::int64_t, std::int64_t)> observer;
+    std::function<void(const window::Settings&)> settings_observer;
+    void (*last_on_interrupt)() = nullptr;
 };
 
 Window& win() {
@@ -72,6 +76,8 @@ Window& win() {
 // Ctrl+C in the terminal ends the program at once, with status 0, even while a wait sleeps
 // inside SDL (which would take the signal and sleep on).
 extern "C" void end_on_interrupt(int) {
+    if (win().last_on_interrupt)
+        win().last_on_interrupt();
     _exit(0);
 }
 
@@ -127,12 +133,24 @@ bool gl_in_software(SDL_Renderer* renderer) {
     return false;
 }
 
+// Without a GPU's render node, SDL's GL would be Mesa's on the CPU: loading it only to find
+// that out would delay the first frame by a tenth of a second or more.
+bool gpu_present() {
+    std::error_code error;
+    for (const auto& node : std::filesystem::directory_iterator("/dev/dri", error))
+        if (node.path().filename().string().starts_with("renderD"))
+            return true;
+    return false;
+}
+
 // SDL's choice of accelerated renderer when it runs on a GPU, or the one SDL_RENDER_DRIVER
 // names; "software" there means the scaler's own drawing.
 void open_renderer() {
     Window& w = win();
     const char* named = std::getenv("SDL_RENDER_DRIVER");
     if (named && std::strcmp(named, "software") == 0)
+        return;
+    if (!(named && *named) && !gpu_present())
         return;
     w.renderer =
         SDL_CreateRenderer(w.window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
@@ -153,6 +171,49 @@ void open_renderer() {
 
 void set_fullscreen(bool full);
 
+bool is_fullscreen();
+
+// The settings as the window now is, to whoever keeps them.
+void settings_changed() {
+    Window& w = win();
+    w.settings.fullscreen = is_fullscreen();
+    if (!w.settings.fullscreen)
+        SDL_GetWindowSize(w.window, &w.settings.width, &w.settings.height);
+    if (w.settings_observer)
+        w.settings_observer(w.settings);
+}
+
+// A window larger than the screen's usable area would be cropped or placed off the screen.
+void fit_to_screen() {
+    Window& w = win();
+    SDL_Rect usable;
+    if (SDL_GetDisplayUsableBounds(0, &usable) != 0)
+        return;
+    int width =
+        std::clamp(w.settings.width, window::min_width, std::max(usable.w, window::min_width));
+    int height =
+        std::clamp(w.settings.height, window::min_height, std::max(usable.h, window::min_height));
+    if (width == w.settings.width && height == w.settings.height)
+        return;
+    std::fprintf(stderr,
+                 "taviro: the window of %dx%d is reduced to %dx%d, the screen's usable area\n",
+                 w.settings.width, w.settings.height, width, height);
+    w.settings.width = width;
+    w.settings.height = height;
+}
+
+// The minimum size is a hint that a window manager may pass over.
+void hold_minimum_size() {
+    Window& w = win();
+    if (is_fullscreen())
+        return;
+    int width = 0, height = 0;
+    SDL_GetWindowSize(w.window, &width, &height);
+    if (width < window::min_width || height < window::min_height)
+        SDL_SetWindowSize(w.window, std::max(width, window::min_width),
+                          std::max(height, window::min_height));
+}
+
 void open_window() {
     Window& w = win();
     if (w.window)
@@ -170,9 +231,10 @@ void open_window() {
         SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
     }
     std::atexit(SDL_Quit);
-    w.window =
-        SDL_CreateWindow("TAVIRO", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w.settings.width,
-                         w.settings.height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    fit_to_screen();
+    w.window = SDL_CreateWindow(w.settings.title.c_str(), SDL_WINDOWPOS_CENTERED,
+                                SDL_WINDOWPOS_CENTERED, w.settings.width, w.settings.height,
+                                SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (!w.window)
         fail("cannot open the window");
     SDL_SetWindowMinimumSize(w.window, window::min_width, window::min_height);
@@ -188,6 +250,7 @@ void open_window() {
     open_renderer();
     if (w.settings.fullscreen)
         set_fullscreen(true);
+    settings_changed();
 }
 
 bool is_fullscreen() {
@@ -220,6 +283,7 @@ void set_fullscreen(bool full) {
         w.own_fullscreen = false;
     }
     SDL_ShowCursor(full ? SDL_DISABLE : SDL_ENABLE);
+    settings_changed();
 }
 
 void render_accelerated() {
@@ -318,23 +382,53 @@ void show_frame() {
         render();
 }
 
-// The screen as shown, into the next free taviro-NNNN.png of the screenshot folder.
+// The screen as shown, into the next free taviro-NNNN.png of the screenshot folder, made when
+// needed. The picture is written under a name of its own and then linked to the number, which
+// fails rather than replace a file or follow a link: two players never take the same number,
+// and a number taken is never overwritten.
 void save_screenshot() {
     Window& w = win();
-    std::filesystem::path path;
+    const std::filesystem::path& folder = w.settings.screenshots;
     std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    std::string temporary = (folder / ".taviro-XXXXXX").string();
+    int fd = mkstemp(temporary.data());
+    if (fd < 0) {
+        std::fprintf(stderr, "taviro: cannot save a screenshot in %s: %s\n", folder.c_str(),
+                     std::strerror(errno));
+        return;
+    }
+    close(fd);
+    std::string message;
+    if (!write_screen_png(temporary, w.shown, &message)) {
+        unlink(temporary.c_str());
+        std::fprintf(stderr, "taviro: %s\n", message.c_str());
+        return;
+    }
+    int taken = 0;
     for (int n = 1; n <= 9999; ++n) {
         char name[32];
         std::snprintf(name, sizeof name, "taviro-%04d.png", n);
-        path = w.settings.screenshots / name;
-        if (!std::filesystem::exists(path, error))
+        std::filesystem::path path = folder / name;
+        if (link(temporary.c_str(), path.c_str()) == 0) {
+            unlink(temporary.c_str());
+            std::fprintf(stderr, "taviro: saved %s\n", path.c_str());
+            return;
+        }
+        if (errno != EEXIST)
             break;
+        ++taken;
     }
-    std::string message;
-    if (write_screen_png(path, w.shown, &message))
-        std::fprintf(stderr, "taviro: saved %s\n", path.c_str());
+    int reason = errno;
+    unlink(temporary.c_str());
+    if (taken == 9999)
+        std::fprintf(stderr,
+                     "taviro: no screenshot saved: taviro-0001.png to taviro-9999.png are all "
+                     "taken in %s\n",
+                     folder.c_str());
     else
-        std::fprintf(stderr, "taviro: %s\n", message.c_str());
+        std::fprintf(stderr, "taviro: cannot save a screenshot in %s: %s\n", folder.c_str(),
+                     std::strerror(reason));
 }
 
 // The window's own keys; every other key goes to the keyboard buffer.
@@ -365,6 +459,10 @@ void handle(const SDL_Event& e) {
     case SDL_KEYDOWN:
         key_down(e.key);
         break;
+    case SDL_MOUSEBUTTONDOWN: // a click ends a wait, as on the page
+        for (int code : named_key_codes("Enter", false))
+            key_push(code);
+        break;
     case SDL_TEXTINPUT:
         for (int code : text_key_codes(e.text.text))
             key_push(code);
@@ -376,6 +474,10 @@ void handle(const SDL_Event& e) {
         }
         break;
     case SDL_WINDOWEVENT:
+        if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+            hold_minimum_size();
+            settings_changed();
+        }
         if (e.window.event == SDL_WINDOWEVENT_EXPOSED ||
             e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
             render();
@@ -474,6 +576,14 @@ void configure(const Settings& settings) {
 
 void on_frame_shown(std::function<void(std::int64_t, std::int64_t)> observer) {
     display::win().observer = std::move(observer);
+}
+
+void on_settings_changed(std::function<void(const Settings&)> observer) {
+    display::win().settings_observer = std::move(observer);
+}
+
+void on_interrupt(void (*last)()) {
+    display::win().last_on_interrupt = last;
 }
 
 } // namespace pc::window

@@ -3,23 +3,31 @@
 #include "layout.h"
 
 #include <cstdio>
+#include <iterator>
+#include <string>
 #include <system_error>
+#include <vector>
 
 namespace taviro {
 namespace {
 
 namespace fs = std::filesystem;
 
-const char* missing_file(const fs::path& dir) {
+std::vector<const char*> missing_files(const fs::path& dir) {
+    std::vector<const char*> missing;
     std::error_code error;
     for (const char* name : data_files)
         if (!fs::is_regular_file(dir / name, error))
-            return name;
-    return nullptr;
+            missing.push_back(name);
+    return missing;
 }
 
-bool holds_data(const fs::path& dir) {
-    return !missing_file(dir);
+bool holds_all(const fs::path& dir) {
+    return missing_files(dir).empty();
+}
+
+bool holds_any(const fs::path& dir) {
+    return missing_files(dir).size() < std::size(data_files);
 }
 
 } // namespace
@@ -27,14 +35,14 @@ bool holds_data(const fs::path& dir) {
 fs::path data_dir(const char* chosen) {
     if (chosen)
         return chosen;
-    if (holds_data("."))
+    if (holds_any("."))
         return ".";
     std::error_code error;
     fs::path exe = fs::read_symlink("/proc/self/exe", error);
     if (!error)
         for (const char* beside : {"data", "../share/taviro"}) {
             fs::path dir = (exe.parent_path() / beside).lexically_normal();
-            if (holds_data(dir))
+            if (holds_all(dir))
                 return dir;
         }
     return ".";
@@ -49,10 +57,13 @@ bool enter_data_dir(const fs::path& dir, const char* program) {
                      error.message().c_str());
         return false;
     }
-    if (const char* name = missing_file("."))
-        std::fprintf(stderr,
-                     "%s: %s is missing from the data folder %s (another one: --data DIR)\n",
-                     program, name, absolute.lexically_normal().c_str());
+    if (std::vector<const char*> missing = missing_files("."); !missing.empty()) {
+        std::string names;
+        for (const char* name : missing)
+            names += std::string(names.empty() ? "" : ", ") + name;
+        std::fprintf(stderr, "%s: missing from the data folder %s: %s (another one: --data DIR)\n",
+                     program, absolute.lexically_normal().c_str(), names.c_str());
+    }
     return true;
 }
 

@@ -2,34 +2,67 @@
 
 #include "datadir.h"
 #include "options.h"
+#include "settings.h"
 #include "taviro.h"
 #include "taviro_icon.h"
 
 #include <cstdio>
-#include <filesystem>
-#include <system_error>
+#include <cstdlib>
+
+namespace {
+
+// The settings file's, overridden by what the command line chose.
+pc::window::Settings window_settings(const taviro::Options& options) {
+    pc::window::Settings settings;
+    settings.screenshots = taviro::default_screenshots();
+    std::string error;
+    if (!taviro::read_settings(taviro::settings_path(), settings, error))
+        std::fprintf(stderr, "taviro: %s (the defaults are used)\n", error.c_str());
+    const pc::window::Settings& chosen = options.window;
+    if (options.chose_fullscreen)
+        settings.fullscreen = chosen.fullscreen;
+    if (options.chose_size) {
+        settings.width = chosen.width;
+        settings.height = chosen.height;
+    }
+    if (options.chose_look)
+        settings.look = chosen.look;
+    if (options.chose_screenshots)
+        settings.screenshots = chosen.screenshots;
+    return settings;
+}
+
+} // namespace
 
 int main(int argc, char** argv) {
     taviro::Options options = taviro::parse_options(argc, argv);
     switch (options.action) {
     case taviro::Options::help:
-        std::fputs(taviro::usage, stdout);
+        std::fputs(taviro::usage().c_str(), stdout);
         return 0;
     case taviro::Options::version:
         std::puts("taviro " TAVIRO_VERSION);
         return 0;
     case taviro::Options::bad:
-        std::fprintf(stderr, "taviro: %s\n%s", options.error.c_str(), taviro::usage);
+        std::fprintf(stderr, "taviro: %s\nTry 'taviro --help'.\n", options.error.c_str());
         return 2;
     case taviro::Options::play:
         break;
     }
-    // Screenshots go to the folder the program was started in, not to the data folder.
+    pc::window::Settings settings = window_settings(options);
+    // The screenshot folder stays where it was named, whatever folder the data is read from.
     std::error_code error;
-    options.window.screenshots = std::filesystem::current_path(error);
-    options.window.icon = taviro_icon;
-    options.window.icon_size = taviro_icon_size;
-    pc::window::configure(options.window);
+    settings.screenshots = std::filesystem::absolute(settings.screenshots, error);
+    settings.icon = taviro_icon;
+    settings.icon_size = taviro_icon_size;
+    pc::window::configure(settings);
+    // Kept however the player ends: the intro's end, the window closed, Ctrl+C or Ctrl+Break.
+    std::filesystem::path file = taviro::settings_path();
+    taviro::prepare_settings(file, settings);
+    pc::window::on_settings_changed(
+        [file](const pc::window::Settings& now) { taviro::prepare_settings(file, now); });
+    pc::window::on_interrupt(taviro::write_prepared_settings);
+    std::atexit(taviro::write_prepared_settings);
     if (!taviro::enter_data_dir(
             taviro::data_dir(options.data.empty() ? nullptr : options.data.c_str()), "taviro"))
         return 1;

@@ -1,27 +1,33 @@
 #include "options.h"
 
-#include <cstdio>
+#include "settings.h"
+
+#include <getopt.h>
+
 #include <cstdlib>
 #include <string_view>
+#include <vector>
 
 namespace taviro {
-
-const char* const usage =
-    "usage: taviro [--fullscreen] [--window WxH] [--scaling sharp|nearest|integer] [--data DIR]\n"
-    "              [--help] [--version]\n"
-    "Plays the intro of TAVIRO in a window.\n"
-    "  --fullscreen      start in full screen\n"
-    "  --window WxH      the window's size at the start (default 960x720, at least 320x240)\n"
-    "  --scaling LOOK    sharp: every pixel the same size, blended where window pixels\n"
-    "                    straddle two (default); nearest: plain nearest neighbour; integer:\n"
-    "                    a whole multiple of the height, black around\n"
-    "  --data DIR        the folder of the data files (default: the current directory when\n"
-    "                    it holds them, else the one the program was built or installed with)\n"
-    "Keys: any key that gives a character ends a wait; Alt+Enter switches full screen;\n"
-    "Ctrl+F5 saves the screen as taviro-0001.png, ... in the folder taviro was started in;\n"
-    "Ctrl+C ends.\n";
-
 namespace {
+
+constexpr OptionEntry entries[] = {
+    {"fullscreen", 0, nullptr, "start in full screen"},
+    {"windowed", 0, nullptr, "start in a window, though full screen was kept"},
+    {"window", 0, "WxH",
+     "the window's size (default 960x720, at least 320x240, at most\nthe screen's usable area)"},
+    {"scaling", 0, "LOOK",
+     "sharp: every pixel the same size, blended where window pixels\n"
+     "straddle two (default); nearest: plain nearest neighbour;\n"
+     "integer: a whole multiple of the height, black around"},
+    {"screenshots", 0, "DIR", "the folder Ctrl+F5 saves into (default: Pictures/TAVIRO)"},
+    {"data", 0, "DIR",
+     "the folder of the data files (default: the current directory\n"
+     "when it holds any of them, else the one the program was built\n"
+     "or installed with)"},
+    {"help", 'h', nullptr, "print this and exit"},
+    {"version", 'V', nullptr, "print the version and exit"},
+};
 
 bool parse_size(std::string_view text, int& width, int& height) {
     auto x = text.find('x');
@@ -46,58 +52,121 @@ Options bad(std::string error) {
     return o;
 }
 
-} // namespace
-
-Options parse_options(int argc, const char* const* argv) {
-    Options o;
-    for (int i = 1; i < argc; ++i) {
-        std::string_view arg = argv[i];
-        std::string_view name = arg, value;
-        bool has_value = false;
-        if (auto eq = arg.find('='); arg.starts_with("--") && eq != std::string_view::npos) {
-            name = arg.substr(0, eq);
-            value = arg.substr(eq + 1);
-            has_value = true;
-        }
-        bool takes_value = name == "--window" || name == "--scaling" || name == "--data";
-        if (!takes_value && has_value)
-            return bad(std::string(name) + " takes no value: " + std::string(arg));
-        if (takes_value && !has_value) {
-            if (i + 1 == argc)
-                return bad(std::string(name) + " needs a value");
-            value = argv[++i];
-        }
-        if (name == "--help") {
-            o.action = Options::help;
-            return o;
-        } else if (name == "--version") {
-            o.action = Options::version;
-            return o;
-        } else if (name == "--fullscreen") {
-            o.window.fullscreen = true;
-        } else if (name == "--window") {
-            if (!parse_size(value, o.window.width, o.window.height))
-                return bad("bad window size for --window: " + std::string(value) +
-                           " (WxH, at least 320x240)");
-        } else if (name == "--scaling") {
-            if (value == "sharp")
-                o.window.look = pc::Look::sharp;
-            else if (value == "nearest")
-                o.window.look = pc::Look::nearest;
-            else if (value == "integer")
-                o.window.look = pc::Look::integer;
-            else
-                return bad("unknown look for --scaling: " + std::string(value));
-        } else if (name == "--data") {
-            if (value.empty())
-                return bad("--data needs a folder");
-            o.data = value;
-        } else if (arg.starts_with("-")) {
-            return bad("unknown option " + std::string(arg));
+// What a value names, for the option of that long name; an empty answer when it is good.
+std::string take(Options& o, std::string_view name, const char* value) {
+    std::string_view v = value ? value : "";
+    if (name == "fullscreen" || name == "windowed") {
+        o.window.fullscreen = name == "fullscreen";
+        o.chose_fullscreen = true;
+    } else if (name == "window") {
+        if (!parse_size(v, o.window.width, o.window.height))
+            return "bad window size '" + std::string(v) + "' for --window (WxH, at least 320x240)";
+        o.chose_size = true;
+    } else if (name == "scaling") {
+        if (!look_from_name(v, o.window.look))
+            return "unknown look '" + std::string(v) + "' for --scaling (sharp, nearest, integer)";
+        o.chose_look = true;
+    } else if (name == "screenshots" || name == "data") {
+        if (v.empty())
+            return "--" + std::string(name) + " needs a folder";
+        if (name == "data") {
+            o.data = v;
         } else {
-            return bad("unexpected argument " + std::string(arg));
+            o.window.screenshots = v;
+            o.chose_screenshots = true;
         }
     }
+    return {};
+}
+
+} // namespace
+
+const std::span<const OptionEntry> option_table = entries;
+
+std::string usage() {
+    std::string text = "usage: taviro", line = text;
+    for (const OptionEntry& e : entries) {
+        if (e.letter)
+            continue;
+        std::string word =
+            std::string(" [--") + e.name + (e.value ? std::string(" ") + e.value : "") + "]";
+        if (line.size() + word.size() > 79) {
+            text += "\n" + std::string(12, ' ');
+            line.assign(12, ' ');
+        }
+        text += word;
+        line += word;
+    }
+    text += "\n       taviro --help | --version\nPlays the intro of TAVIRO in a window.\n";
+    for (const OptionEntry& e : entries) {
+        std::string left = std::string("  ") +
+                           (e.letter ? std::string("-") + e.letter + ", " : "") + "--" + e.name +
+                           (e.value ? std::string(" ") + e.value : "");
+        left.resize(std::max<std::size_t>(left.size() + 1, 22), ' ');
+        for (std::string_view help = e.help;;) {
+            auto end = help.find('\n');
+            text += left + std::string(help.substr(0, end)) + "\n";
+            if (end == std::string_view::npos)
+                break;
+            help.remove_prefix(end + 1);
+            left.assign(22, ' ');
+        }
+    }
+    text += "Keys: any key that gives a character, or a mouse click, ends a wait; Alt+Enter\n"
+            "switches full screen; Ctrl+F5 saves the screen as taviro-0001.png, ... in the\n"
+            "screenshot folder; Ctrl+C ends. The settings are kept in\n"
+            "$XDG_CONFIG_HOME/taviro/taviro.conf (~/.config/taviro/taviro.conf).\n";
+    return text;
+}
+
+Options parse_options(int argc, const char* const* argv) {
+    std::vector<option> longs;
+    std::string letters = ":"; // a missing value reported apart from an unknown option
+    // An option without a letter is told by its place in the table.
+    for (const OptionEntry& e : entries) {
+        int code = e.letter ? e.letter : 256 + static_cast<int>(longs.size());
+        longs.push_back({e.name, e.value ? required_argument : no_argument, nullptr, code});
+        if (e.letter)
+            letters += e.letter;
+    }
+    longs.push_back({});
+    // getopt_long moves the arguments it passes over, so it is given a copy.
+    std::vector<char*> args;
+    for (int i = 0; i < argc; ++i)
+        args.push_back(const_cast<char*>(argv[i]));
+    std::vector<std::string> copies(args.begin(), args.end());
+    for (int i = 0; i < argc; ++i)
+        args[i] = copies[i].data();
+    args.push_back(nullptr);
+
+    Options o;
+    optind = 0; // starts over, as for a new program
+    opterr = 0;
+    for (;;) {
+        int c = getopt_long(argc, args.data(), letters.c_str(), longs.data(), nullptr);
+        if (c == -1)
+            break;
+        std::string offending = args[optind - 1];
+        if (c == ':')
+            return bad("option '" + offending + "' needs a value");
+        if (c == '?') {
+            if (optopt && !offending.starts_with("--"))
+                return bad(std::string("unknown option '-") + static_cast<char>(optopt) + "'");
+            auto eq = offending.find('=');
+            if (eq != std::string::npos && optopt) // a long option given a value it takes not
+                return bad("option '" + offending.substr(0, eq) + "' takes no value: '" +
+                           offending + "'");
+            return bad("unknown option '" + offending + "'");
+        }
+        if (c == 'h' || c == 'V') {
+            o.action = c == 'h' ? Options::help : Options::version;
+            return o;
+        }
+        if (std::string error = take(o, longs[c - 256].name, optarg); !error.empty())
+            return bad(error);
+    }
+    if (optind < argc)
+        return bad("unexpected argument '" + std::string(args[optind]) + "'");
     return o;
 }
 

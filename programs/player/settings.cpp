@@ -1,0 +1,185 @@
+#include "settings.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <system_error>
+
+namespace taviro {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr struct {
+    const char* name;
+    pc::Look look;
+} looks[] = {
+    {"sharp", pc::Look::sharp}, {"nearest", pc::Look::nearest}, {"integer", pc::Look::integer}};
+
+fs::path home() {
+    const char* home = std::getenv("HOME");
+    return home && *home ? home : "/";
+}
+
+fs::path config_home() {
+    const char* config = std::getenv("XDG_CONFIG_HOME");
+    return config && *config == '/' ? fs::path(config) : home() / ".config";
+}
+
+std::string_view trimmed(std::string_view s) {
+    auto begin = s.find_first_not_of(" \t\r");
+    if (begin == std::string_view::npos)
+        return {};
+    return s.substr(begin, s.find_last_not_of(" \t\r") - begin + 1);
+}
+
+// One line's key and value into s; false when either is not understood.
+bool take_setting(std::string_view key, std::string_view value, pc::window::Settings& s) {
+    std::string v(value);
+    if (key == "scaling")
+        return look_from_name(value, s.look);
+    if (key == "fullscreen") {
+        s.fullscreen = value == "yes";
+        return value == "yes" || value == "no";
+    }
+    if (key == "window") {
+        char x = 0, rest = 0;
+        return std::sscanf(v.c_str(), "%d%c%d%c", &s.width, &x, &s.height, &rest) == 3 &&
+               x == 'x' && s.width >= pc::window::min_width && s.height >= pc::window::min_height &&
+               s.width <= 16384 && s.height <= 16384;
+    }
+    if (key == "screenshots") {
+        s.screenshots = v;
+        return !value.empty();
+    }
+    return false;
+}
+
+} // namespace
+
+bool look_from_name(std::string_view name, pc::Look& look) {
+    for (const auto& l : looks)
+        if (name == l.name) {
+            look = l.look;
+            return true;
+        }
+    return false;
+}
+
+const char* look_name(pc::Look look) {
+    for (const auto& l : looks)
+        if (l.look == look)
+            return l.name;
+    return looks[0].name;
+}
+
+fs::path settings_path() {
+    return config_home() / "taviro" / "taviro.conf";
+}
+
+fs::path default_screenshots() {
+    // user-dirs.dirs holds lines such as XDG_PICTURES_DIR="$HOME/Pictures".
+    std::ifstream dirs(config_home() / "user-dirs.dirs");
+    fs::path pictures = home() / "Pictures";
+    for (std::string line; std::getline(dirs, line);) {
+        std::string_view l = trimmed(line);
+        if (!l.starts_with("XDG_PICTURES_DIR=\"") || !l.ends_with('"'))
+            continue;
+        std::string_view value = l.substr(18, l.size() - 19);
+        if (value.starts_with("$HOME"))
+            pictures = home().string() + std::string(value.substr(5));
+        else if (value.starts_with('/'))
+            pictures = std::string(value);
+    }
+    return pictures / "TAVIRO";
+}
+
+bool read_settings(const fs::path& file, pc::window::Settings& settings, std::string& error) {
+    std::error_code code;
+    if (!fs::exists(fs::symlink_status(file, code)))
+        return true;
+    // A folder or a FIFO in its place is no settings file, and opening a FIFO would block.
+    std::ifstream in;
+    if (fs::is_regular_file(file, code))
+        in.open(file);
+    std::stringstream text;
+    text << in.rdbuf(); // nothing from an empty file, which is no fault
+    if (!in.is_open() || in.bad()) {
+        error = "cannot read " + file.string();
+        return false;
+    }
+    pc::window::Settings read = settings;
+    int number = 0;
+    for (std::string line; std::getline(text, line);) {
+        ++number;
+        std::string_view l = trimmed(line);
+        if (l.empty() || l.starts_with('#'))
+            continue;
+        auto eq = l.find('=');
+        std::string_view key = trimmed(l.substr(0, eq)), value;
+        if (eq != std::string_view::npos)
+            value = trimmed(l.substr(eq + 1));
+        bool good = eq != std::string_view::npos && take_setting(key, value, read);
+        if (!good) {
+            error = file.string() + ":" + std::to_string(number) + ": not understood: " + line;
+            return false;
+        }
+    }
+    settings = read;
+    return true;
+}
+
+std::string settings_text(const pc::window::Settings& s) {
+    return std::string("# TAVIRO's settings, written when the player ends. Options on the command\n"
+                       "# line win for their run and are kept here.\n"
+                       "# The look: sharp, nearest or integer.\n"
+                       "scaling = ") +
+           look_name(s.look) + "\n# Full screen at the start: yes or no.\nfullscreen = " +
+           (s.fullscreen ? "yes" : "no") +
+           "\n# The window's size, WxH.\nwindow = " + std::to_string(s.width) + "x" +
+           std::to_string(s.height) +
+           "\n# Where Ctrl+F5 saves the screen.\nscreenshots = " + s.screenshots.string() + "\n";
+}
+
+namespace {
+
+struct Prepared {
+    std::string file, temporary, text;
+};
+Prepared prepared[2];
+std::atomic<const Prepared*> ready = nullptr;
+
+} // namespace
+
+void prepare_settings(const fs::path& file, const pc::window::Settings& settings) {
+    // The copy not in use is filled, then made the one in use.
+    Prepared& p = ready.load() == &prepared[0] ? prepared[1] : prepared[0];
+    p.file = file.string();
+    p.temporary = p.file + ".new";
+    p.text = settings_text(settings);
+    ready = &p;
+    std::error_code error;
+    fs::create_directories(file.parent_path(), error);
+}
+
+void write_prepared_settings() {
+    const Prepared* p = ready.load();
+    if (!p)
+        return;
+    int fd =
+        open(p->temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return;
+    bool whole = write(fd, p->text.data(), p->text.size()) == static_cast<ssize_t>(p->text.size());
+    if (close(fd) == 0 && whole)
+        rename(p->temporary.c_str(), p->file.c_str());
+    else
+        unlink(p->temporary.c_str());
+}
+
+} // namespace taviro
