@@ -16,6 +16,8 @@
 #include <cstring>
 #include <exception>
 #include <filesystem>
+#include <getopt.h>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,18 +26,57 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* usage =
-    "usage: taviro-record [--out DIR] [--gif FILE] [--video FILE] [--hold FRAMES] [--data DIR]\n"
-    "                     [--help] [--version]\n"
-    "Plays the intro on a display of its own, pressing a key at each wait, and writes what was\n"
-    "seen.\n"
-    "  --out DIR      the screen at each key wait, as DIR/wait-01.png, ... (default capture)\n"
-    "  --gif FILE     the whole run as an animated GIF\n"
-    "  --video FILE   the whole run as a video at 960 x 720: FILE.mp4 (H.264), FILE.webm (VP9)\n"
-    "                 or FILE.mkv (lossless)\n"
-    "  --hold FRAMES  display frames that pass before each key is pressed (default 105, 1.5 s)\n"
-    "  --data DIR     the folder of the data files (default: the current one when it holds\n"
-    "                 them, else the one installed with the program)\n";
+// The longest hold: eleven waits of it still fit the timestamps of every video format.
+#define LONGEST_HOLD 400000
+#define AS_TEXT(number) #number
+#define NUMBER_TEXT(number) AS_TEXT(number)
+
+// The command line, one entry per option: getopt_long's table and the usage both come from it.
+struct OptionEntry {
+    const char* name;
+    char letter;       // the short form, or 0
+    const char* value; // what the value names, or nullptr for an option without one
+    const char* help;  // lines after the first indented under it
+};
+
+constexpr OptionEntry option_table[] = {
+    {"out", 0, "DIR", "the screen at each key wait, as DIR/wait-01.png, ... (default capture)"},
+    {"gif", 0, "FILE", "the whole run as an animated GIF"},
+    {"video", 0, "FILE",
+     "the whole run as a video at 960 x 720: FILE.mp4 (H.264), FILE.webm (VP9)\n"
+     "or FILE.mkv (lossless)"},
+    {"hold", 0, "FRAMES",
+     "display frames that pass before each key is pressed, 0 to " NUMBER_TEXT(
+         LONGEST_HOLD) "\n"
+                       "(default 105, 1.5 s)"},
+    {"data", 0, "DIR",
+     "the folder of the data files (default: the current one when it holds\n"
+     "them, else the one installed with the program)"},
+    {"help", 'h', nullptr, "print this summary and exit"},
+    {"version", 'V', nullptr, "print the version and exit"},
+};
+
+void print_usage() {
+    std::string synopsis = "usage: taviro-record";
+    for (const OptionEntry& o : option_table)
+        if (o.value)
+            synopsis += std::string(" [--") + o.name + " " + o.value + "]";
+    std::printf("%s\n       taviro-record -h|--help\n       taviro-record -V|--version\n"
+                "Plays the intro on a display of its own, pressing a key at each wait, and "
+                "writes what\nwas seen.\n",
+                synopsis.c_str());
+    for (const OptionEntry& o : option_table) {
+        std::string left = o.letter ? std::string("  -") + o.letter + ", --" : "      --";
+        left += o.name;
+        if (o.value)
+            left += std::string(" ") + o.value;
+        std::string help = o.help;
+        for (std::size_t at = help.find('\n'); at != std::string::npos;
+             at = help.find('\n', at + 1))
+            help.insert(at + 1, 22, ' ');
+        std::printf("%-22s%s\n", left.c_str(), help.c_str());
+    }
+}
 
 struct Recorder {
     fs::path out = "capture";
@@ -72,7 +113,7 @@ void finish() {
 }
 
 [[noreturn]] void bad_usage(const std::string& problem) {
-    std::fprintf(stderr, "taviro-record: %s\n%s", problem.c_str(), usage);
+    std::fprintf(stderr, "taviro-record: %s\nTry 'taviro-record --help'.\n", problem.c_str());
     std::exit(2);
 }
 
@@ -90,49 +131,70 @@ fs::path output_file(const std::string& option, const std::string& value) {
     return fs::absolute(value);
 }
 
+void take(Options& o, const std::string& option, const std::string& value) {
+    std::error_code error;
+    if (option == "--out") {
+        if (value.empty())
+            bad_usage("--out: the folder name is empty");
+        if (fs::exists(value, error) && !fs::is_directory(value, error))
+            bad_usage("--out: " + value + " is not a folder");
+        recorder.out = value;
+    } else if (option == "--gif") {
+        o.gif = output_file(option, value);
+    } else if (option == "--video") {
+        o.video = output_file(option, value);
+        if (!record::video_format_known(value))
+            bad_usage("--video: " + value + " is not a .mp4, .webm or .mkv file");
+    } else if (option == "--hold") {
+        char* end = nullptr;
+        errno = 0;
+        recorder.hold = std::strtol(value.c_str(), &end, 10);
+        if (value.empty() || *end || errno || recorder.hold < 0 || recorder.hold > LONGEST_HOLD)
+            bad_usage("--hold: " + value +
+                      " is not a number of frames from 0 to " NUMBER_TEXT(LONGEST_HOLD));
+    } else {
+        if (value.empty() || !fs::is_directory(value, error))
+            bad_usage("--data: " + value + " is not a folder");
+        o.data = value;
+    }
+}
+
 Options parse(int argc, char** argv) {
+    constexpr int entries = std::size(option_table);
+    option long_options[entries + 1] = {};
+    std::string letters = ":"; // a missing value returns ':'
+    for (int i = 0; i < entries; ++i) {
+        const OptionEntry& o = option_table[i];
+        long_options[i] = {o.name, o.value ? required_argument : no_argument, nullptr,
+                           o.letter ? o.letter : 256 + i};
+        if (o.letter)
+            letters += o.letter;
+    }
     Options o;
-    for (int i = 1; i < argc; ++i) {
-        std::string option = argv[i];
-        if (option == "--help") {
-            std::fputs(usage, stdout);
+    opterr = 0;
+    for (int index = -1, c;
+         (c = getopt_long(argc, argv, letters.c_str(), long_options, &index)) != -1; index = -1) {
+        // The argument as given: getopt_long has moved past it and its value.
+        std::string given = argv[optind - 1];
+        if (c == '?' && given.starts_with("--") && optopt)
+            bad_usage("option '" + given + "' takes no value");
+        if (c == '?')
+            bad_usage("unknown option '" + (optopt ? std::string("-") + char(optopt) : given) +
+                      "'");
+        if (c == ':')
+            bad_usage("option '" + given + "' needs a value");
+        if (c == 'h') {
+            print_usage();
             std::exit(0);
         }
-        if (option == "--version") {
+        if (c == 'V') {
             std::puts("taviro-record " TAVIRO_VERSION);
             std::exit(0);
         }
-        if (option != "--out" && option != "--gif" && option != "--video" && option != "--hold" &&
-            option != "--data")
-            bad_usage("unknown option: " + option);
-        if (i + 1 == argc)
-            bad_usage(option + " needs a value");
-        std::string value = argv[++i];
-        std::error_code error;
-        if (option == "--out") {
-            if (value.empty())
-                bad_usage("--out: the folder name is empty");
-            if (fs::exists(value, error) && !fs::is_directory(value, error))
-                bad_usage("--out: " + value + " is not a folder");
-            recorder.out = value;
-        } else if (option == "--gif") {
-            o.gif = output_file(option, value);
-        } else if (option == "--video") {
-            o.video = output_file(option, value);
-            if (!record::video_format_known(value))
-                bad_usage("--video: " + value + " is not a .mp4, .webm or .mkv file");
-        } else if (option == "--hold") {
-            char* end = nullptr;
-            errno = 0;
-            recorder.hold = std::strtol(value.c_str(), &end, 10);
-            if (value.empty() || *end || errno || recorder.hold < 0 || recorder.hold > 1'000'000)
-                bad_usage("--hold: " + value + " is not a number of frames from 0 to 1000000");
-        } else {
-            if (value.empty() || !fs::is_directory(value, error))
-                bad_usage("--data: " + value + " is not a folder");
-            o.data = value;
-        }
+        take(o, std::string("--") + option_table[c - 256].name, optarg);
     }
+    if (optind < argc)
+        bad_usage(std::string("unexpected argument '") + argv[optind] + "'");
     recorder.out = fs::absolute(recorder.out);
     return o;
 }
