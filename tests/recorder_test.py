@@ -397,6 +397,40 @@ class RecorderTest(unittest.TestCase):
         self.assertFalse((self.dir / "run.gif").exists())
 
 
+    def test_loads_ffmpeg_for_a_video_alone(self):
+        """The dynamic loader's own account of the objects it loads (LD_DEBUG)."""
+        def loaded(*args):
+            r = subprocess.run([RECORD, "--out", "pages", "--hold", "0", *args], cwd=self.dir,
+                               capture_output=True, text=True, timeout=LIMIT,
+                               env={"LD_DEBUG": "files", "PATH": "/usr/bin:/bin"})
+            self.assertEqual(r.returncode, 0, r.stderr[-2000:])
+            return set(re.findall(r"file=(\S+\.so[.0-9]*)", r.stderr))
+        for args, ffmpeg in [([], False), (["--gif", "run.gif"], False),
+                             (["--video", "run.mkv"], True)]:
+            with self.subTest(args=args):
+                names = loaded(*args)
+                self.assertTrue(any(n.startswith("libpng") for n in names), names)
+                self.assertEqual(any(n.startswith("libavcodec") for n in names), ffmpeg, names)
+                self.assertEqual(any(n.startswith("libswscale") for n in names), ffmpeg, names)
+
+    def test_without_its_video_module_it_says_so_and_still_records_the_rest(self):
+        alone = Path(tempfile.mkdtemp(prefix="alone-", dir=self.work))
+        self.addCleanup(shutil.rmtree, alone)
+        shutil.copy(RECORD, alone / "taviro-record")
+        copy = [str(alone / "taviro-record"), "--data", str(self.dir), "--out", "pages",
+                "--hold", "0"]
+        r = subprocess.run([*copy, "--gif", "run.gif", "--video", "run.mp4"], cwd=alone,
+                           capture_output=True, text=True, timeout=LIMIT)
+        self.assertEqual(r.returncode, 1)
+        self.assertRegex(r.stderr, r"^taviro-record: cannot record a video: "
+                         r"\S*/taviro/taviro-record-video\.so is missing\n$")
+        self.assertEqual(list(alone.iterdir()), [alone / "taviro-record"])
+        r = subprocess.run([*copy, "--gif", "run.gif"], cwd=alone, capture_output=True, text=True,
+                           timeout=LIMIT)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertTrue(gif_frames(alone / "run.gif"))
+
+
 class FullRunTest(unittest.TestCase):
     def test_full_run_as_a_small_mp4_that_plays_for_the_runs_time(self):
         """The intro's own data at the default hold: the video a user would make of it."""

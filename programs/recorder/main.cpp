@@ -8,7 +8,9 @@
 #include "headless.h"
 #include "screenshot.h"
 #include "taviro.h"
-#include "video_recording.h"
+#include "video_module.h"
+
+#include <dlfcn.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -119,7 +121,25 @@ void finish() {
 
 struct Options {
     std::string gif, video, data;
+    const record::VideoModule* video_module = nullptr;
 };
+
+// From beside the recorder: in the build tree, else where an install puts it.
+const record::VideoModule* load_video_module() {
+    std::error_code error;
+    fs::path bin = fs::read_symlink("/proc/self/exe", error).parent_path();
+    fs::path installed = (bin / VIDEO_MODULE_FROM_BIN / VIDEO_MODULE).lexically_normal();
+    for (const fs::path& module : {bin / VIDEO_MODULE, installed}) {
+        if (!fs::exists(module, error))
+            continue;
+        void* loaded = dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL);
+        void* entry = loaded ? dlsym(loaded, "taviro_video_module") : nullptr;
+        if (!entry)
+            fail("cannot record a video: " + std::string(dlerror()));
+        return static_cast<const record::VideoModule*>(entry);
+    }
+    fail("cannot record a video: " + installed.string() + " is missing");
+}
 
 // Output paths are taken from the folder the recorder was started in.
 fs::path output_file(const std::string& option, const std::string& value) {
@@ -143,7 +163,9 @@ void take(Options& o, const std::string& option, const std::string& value) {
         o.gif = output_file(option, value);
     } else if (option == "--video") {
         o.video = output_file(option, value);
-        if (!record::video_format_known(value))
+        if (!o.video_module)
+            o.video_module = load_video_module();
+        if (!o.video_module->format_known(value))
             bad_usage("--video: " + value + " is not a .mp4, .webm or .mkv file");
     } else if (option == "--hold") {
         char* end = nullptr;
@@ -199,9 +221,9 @@ Options parse(int argc, char** argv) {
     return o;
 }
 
-template <class Recording> void start(const std::string& path) {
+template <class Start> void start(const std::string& path, Start begin) {
     try {
-        recorder.recordings.emplace_back(path, std::make_unique<Recording>(path));
+        recorder.recordings.emplace_back(path, begin(path));
     } catch (const std::exception& e) {
         fail(e.what());
     }
@@ -220,9 +242,9 @@ int main(int argc, char** argv) {
             "taviro-record"))
         return 1;
     if (!options.gif.empty())
-        start<record::GifRecording>(options.gif);
+        start(options.gif, std::make_unique<record::GifRecording, const std::string&>);
     if (!options.video.empty())
-        start<record::VideoRecording>(options.video);
+        start(options.video, options.video_module->start);
     if (!recorder.recordings.empty())
         pc::headless::on_frame([](const pc::headless::Frame& f) {
             recorder.shown.update();

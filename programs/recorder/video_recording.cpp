@@ -1,5 +1,7 @@
 #include "video_recording.h"
 
+#include "video_module.h"
+
 #include "clock.h"
 
 extern "C" {
@@ -63,10 +65,6 @@ std::int64_t in_frames(std::int64_t ns) {
 }
 
 } // namespace
-
-bool video_format_known(const std::string& path) {
-    return format_of(path) != nullptr;
-}
 
 VideoRecording::VideoRecording(const std::string& path)
     : Recording(std::filesystem::absolute(path)), sharp_(width, height, pc::Look::sharp),
@@ -223,3 +221,10 @@ void VideoRecording::check(int result) const {
 }
 
 } // namespace record
+
+extern "C" const record::VideoModule taviro_video_module = {
+    [](const std::string& path) { return record::format_of(path) != nullptr; },
+    [](const std::string& path) -> std::unique_ptr<record::Recording> {
+        return std::make_unique<record::VideoRecording>(path);
+    },
+};
