@@ -17,6 +17,7 @@ import struct
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 from pathlib import Path
 
@@ -37,6 +38,32 @@ def small_files():
     """A write past 64 KiB fails instead of ending the program."""
     signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
     resource.setrlimit(resource.RLIMIT_FSIZE, (64 * 1024, 64 * 1024))
+
+
+def file_size_limit_as_in_a_shell(size):
+    """A limit on the size of files written, SIGXFSZ as a shell leaves it (Python ignores it)."""
+    def limits():
+        signal.signal(signal.SIGXFSZ, signal.SIG_DFL)
+        resource.setrlimit(resource.RLIMIT_FSIZE, (size, size))
+    return limits
+
+
+def unfinished(*folders):
+    """The recorder's temporary files (.NAME.XXXXXX) left in the folders."""
+    return [f.name for folder in folders if Path(folder).is_dir()
+            for f in Path(folder).iterdir() if f.name.startswith(".")]
+
+
+def mp4_boxes(path):
+    """The names of an MP4 file's top-level boxes, in order."""
+    data, at, names = Path(path).read_bytes(), 0, []
+    while at + 8 <= len(data):
+        size, kind = struct.unpack(">I4s", data[at:at + 8])
+        if size == 1:
+            size = struct.unpack(">Q", data[at + 8:at + 16])[0]
+        names.append(kind.decode())
+        at += size if size else len(data)
+    return names
 
 
 def page_name(wait):
@@ -240,6 +267,10 @@ class RecorderTest(unittest.TestCase):
 
     def test_mp4_video(self):
         self.check_video("run.mp4", 24)
+        # For fast start: the index before the frames.
+        boxes = mp4_boxes(self.dir / "run.mp4")
+        self.assertIn("mdat", boxes)
+        self.assertLess(boxes.index("moov"), boxes.index("mdat"), boxes)
 
     def test_webm_video(self):
         self.check_video("run.webm", 24)
@@ -279,6 +310,10 @@ class RecorderTest(unittest.TestCase):
                   "run.gif: ", 11),
                  ("a video past the file size limit", ["--video", "run.mp4"], small_files,
                   "run.mp4: ", 11),
+                 ("a GIF past the file size limit, the signal not ignored", ["--gif", "run.gif"],
+                  file_size_limit_as_in_a_shell(64 * 1024), "run.gif: File too large", 11),
+                 ("a page past the file size limit, the signal not ignored", [],
+                  file_size_limit_as_in_a_shell(1024), "pages/wait-01.png: File too large", 0),
                  ("a missing folder for the GIF", ["--gif", "nowhere/run.gif"], None,
                   "nowhere/run.gif: No such file", 0)]
         for what, args, limits, message, pages in cases:
@@ -294,6 +329,105 @@ class RecorderTest(unittest.TestCase):
                 self.assertFalse((self.dir / "run.gif").exists())
                 self.assertFalse((self.dir / "run.mp4").exists())
                 self.assertLessEqual(pages_in(self.dir / "pages"), pages)
+                self.assertEqual(unfinished(self.dir, self.dir / "pages"), [])
+
+    def start_long_run(self, folder, *args):
+        """The recorder in folder on a run of hours, once it is writing every output named."""
+        run = subprocess.Popen([RECORD, "--data", str(self.dir), "--hold", "100000", *args],
+                               cwd=folder, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
+                               text=True)
+        self.addCleanup(run.kill)
+        self.addCleanup(run.wait)
+        outputs = [Path(folder) / a for a in args[1::2]]
+        deadline = time.monotonic() + LIMIT
+        while not all(unfinished(o.parent) for o in outputs if o.suffix) or \
+                not (Path(folder) / "pages" / page_name(1)).exists():
+            self.assertIsNone(run.poll(), "the run ended before its outputs were begun")
+            self.assertLess(time.monotonic(), deadline)
+            time.sleep(0.01)
+        return run
+
+    def test_a_signal_leaves_the_pages_written_and_nothing_begun(self):
+        for sig in [signal.SIGINT, signal.SIGTERM, signal.SIGHUP]:
+            with self.subTest(signal=sig.name):
+                folder = Path(tempfile.mkdtemp(prefix="signal-", dir=self.work))
+                self.addCleanup(shutil.rmtree, folder)
+                run = self.start_long_run(folder, "--out", "pages", "--gif", "run.gif",
+                                          "--video", "run.mp4")
+                run.send_signal(sig)
+                _, stderr = run.communicate(timeout=LIMIT)
+                self.assertEqual(run.returncode, -sig, stderr)
+                self.assertEqual(sorted(f.name for f in folder.iterdir()), ["pages"])
+                self.assertEqual(unfinished(folder / "pages"), [])
+                pages = pages_in(folder / "pages")
+                self.assertGreaterEqual(pages, 1)
+                self.assertEqual(len(list((folder / "pages").iterdir())), pages)
+                for i in range(pages):
+                    with Image.open(folder / "pages" / page_name(i + 1)) as image:
+                        self.assertEqual(image.convert("RGB").tobytes(), self.shown.page(i))
+
+    def test_a_video_whose_folder_vanished_ends_with_status_1(self):
+        folder = Path(tempfile.mkdtemp(prefix="vanishing-", dir=self.work))
+        self.addCleanup(shutil.rmtree, folder)
+        (folder / "videos").mkdir()
+        run = self.start_long_run(folder, "--out", "pages", "--video", "videos/run.mkv")
+        shutil.rmtree(folder / "videos")
+        _, stderr = run.communicate(timeout=LIMIT)
+        self.assertEqual(run.returncode, 1, stderr)
+        self.assertIn(f"taviro-record: cannot write {folder}/videos/run.mkv: No such file",
+                      stderr)
+
+    def test_refuses_outputs_that_name_one_file_twice(self):
+        (self.dir / "linked.gif").write_bytes(b"")
+        (self.dir / "linked.mp4").hardlink_to(self.dir / "linked.gif")
+        self.addCleanup((self.dir / "linked.gif").unlink)
+        self.addCleanup((self.dir / "linked.mp4").unlink)
+        cases = [(["--out", "pages", "--gif", "pages/wait-03.png"],
+                  f"--gif: {self.dir}/pages/wait-03.png is one of the pages of --out"),
+                 (["--video", "capture/wait-11.png.mkv", "--gif", "./capture/../capture/wait-11.png"],
+                  f"--gif: {self.dir}/capture/wait-11.png is one of the pages of --out"),
+                 (["--out", "run.gif", "--gif", "run.gif"],
+                  f"--gif: {self.dir}/run.gif is one of the pages of --out"),
+                 (["--gif", "run.mkv", "--video", "run.mkv"],
+                  f"--gif and --video name one file: {self.dir}/run.mkv"),
+                 (["--gif", "nowhere/../run.mkv", "--video", "run.mkv"],
+                  f"--gif and --video name one file: {self.dir}/run.mkv"),
+                 (["--gif", "linked.gif", "--video", "linked.mp4"],
+                  f"--gif and --video name one file: {self.dir}/linked.mp4")]
+        for args, message in cases:
+            with self.subTest(args=args):
+                r = record(self.dir, *args, "--hold", "0")
+                self.assertEqual(r.returncode, 2, r.stderr)
+                self.assertEqual(r.stderr, f"taviro-record: {message}\n"
+                                           "Try 'taviro-record --help'.\n")
+                for name in ["capture", "pages", "run.gif", "run.mkv"]:
+                    self.assertFalse((self.dir / name).exists(), name)
+                self.assertEqual((self.dir / "linked.gif").stat().st_size, 0)
+
+    def test_two_recorders_with_one_gif_leave_it_whole(self):
+        runs = [subprocess.Popen([RECORD, "--out", out, "--hold", self.hold, "--gif", "run.gif"],
+                                 cwd=self.dir, stdout=subprocess.DEVNULL,
+                                 stderr=subprocess.PIPE, text=True) for out in ["pages", "empty"]]
+        for run in runs:
+            _, stderr = run.communicate(timeout=LIMIT)
+            self.assertEqual(run.returncode, 0, stderr)
+        gif = gif_frames(self.dir / "run.gif")
+        self.assertTrue(gif)
+        _, start, delay = gif[-1]
+        self.assertAlmostEqual((start + delay) * 10_000_000, self.shown.end_ns,
+                               delta=self.shown.end_ns / 100)
+        self.assertEqual(unfinished(self.dir), [])
+
+    def test_a_long_hold_gif_lasts_as_the_run(self):
+        """A wait longer than a GIF delay can say (655.35 s) is the same frame again."""
+        r = record(self.dir, "--out", "pages", "--hold", "50000", "--gif", "run.gif")
+        self.assertEqual(r.returncode, 0, r.stderr)
+        seconds = float(r.stderr.split(" key waits, ")[1].split()[0])
+        self.assertGreater(seconds, 11 * 50000 / 70.086)
+        gif = gif_frames(self.dir / "run.gif")
+        _, start, delay = gif[-1]
+        self.assertAlmostEqual((start + delay) / 100, seconds, delta=0.015)
+        self.assertLessEqual(max(delay for _, _, delay in gif), 65535)
 
     def test_names_the_argument_it_refuses(self):
         longest = "400000"

@@ -4,7 +4,6 @@
 
 #include <gif_lib.h>
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -34,12 +33,9 @@ GifRecording::GifRecording(const std::string& path) : Recording(path) {
 
 void GifRecording::open_file() {
     // Opened here rather than by giflib, which would make the file private to its owner.
-    int fd = open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
-    if (fd < 0)
-        fail(std::strerror(errno));
-    note_file_made();
-    file_ = fdopen(fd, "wb");
-    if (!file_) {
+    int fd = create_file();
+    out_ = fdopen(fd, "wb");
+    if (!out_) {
         int error = errno;
         close(fd);
         fail(std::strerror(error));
@@ -89,7 +85,7 @@ void GifRecording::finish(std::int64_t end_ns) {
     // giflib does not say when the trailer could not be written.
     if (closed == GIF_ERROR || write_error_)
         fail(write_error_ ? std::strerror(write_error_) : GifErrorString(error));
-    if (std::fclose(std::exchange(file_, nullptr)) != 0)
+    if (std::fclose(std::exchange(out_, nullptr)) != 0)
         fail(std::strerror(errno));
     keep_file();
 }
@@ -100,8 +96,8 @@ void GifRecording::abandon() {
         EGifCloseFile(gif_, &error);
         gif_ = nullptr;
     }
-    if (file_)
-        std::fclose(std::exchange(file_, nullptr));
+    if (out_)
+        std::fclose(std::exchange(out_, nullptr));
     remove_file();
 }
 
@@ -112,7 +108,7 @@ int GifRecording::output(GifFileType* gif, const unsigned char* bytes, int lengt
         self->pending_.insert(self->pending_.end(), bytes, bytes + length);
         return length;
     }
-    if (std::fwrite(bytes, 1, static_cast<std::size_t>(length), self->file_) ==
+    if (std::fwrite(bytes, 1, static_cast<std::size_t>(length), self->out_) ==
         static_cast<std::size_t>(length))
         return length;
     self->write_error_ = errno;
@@ -140,18 +136,24 @@ void GifRecording::begin(const pc::ShownScreen& screen) {
     appearance_ = screen.appearance;
 }
 
-// Writes the frame begun last, lasting from shown_since_cs_ until until_cs.
+// Writes the frame begun last, lasting from shown_since_cs_ until until_cs: again after each
+// longest delay, which is what a GIF's 16 bits hold.
 void GifRecording::put(std::int64_t until_cs) {
-    GraphicsControlBlock gcb{};
-    gcb.DisposalMode = DISPOSAL_UNSPECIFIED;
-    gcb.DelayTime = static_cast<int>(until_cs - shown_since_cs_);
-    gcb.TransparentColor = NO_TRANSPARENT_COLOR;
+    constexpr std::int64_t longest_delay_cs = 65535;
+    for (std::int64_t from = shown_since_cs_; from < until_cs; from += longest_delay_cs) {
+        if (from != shown_since_cs_)
+            ++frames_;
+        GraphicsControlBlock gcb{};
+        gcb.DisposalMode = DISPOSAL_UNSPECIFIED;
+        gcb.DelayTime = static_cast<int>(std::min(until_cs - from, longest_delay_cs));
+        gcb.TransparentColor = NO_TRANSPARENT_COLOR;
+        GifByteType extension[4];
+        std::size_t length = EGifGCBToExtension(&gcb, extension);
+        check(EGifPutExtension(gif_, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(length), extension));
+        if (std::fwrite(pending_.data(), 1, pending_.size(), out_) != pending_.size())
+            fail(std::strerror(errno));
+    }
     seconds_ = static_cast<double>(until_cs) / 100;
-    GifByteType extension[4];
-    std::size_t length = EGifGCBToExtension(&gcb, extension);
-    check(EGifPutExtension(gif_, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(length), extension));
-    if (std::fwrite(pending_.data(), 1, pending_.size(), file_) != pending_.size())
-        fail(std::strerror(errno));
     pending_.clear();
 }
 

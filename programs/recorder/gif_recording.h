@@ -25,7 +25,7 @@ class GifRecording : public Recording {
     void put(std::int64_t until_cs);
     void check(int result) const;
 
-    std::FILE* file_ = nullptr;
+    std::FILE* out_ = nullptr;
     GifFileType* gif_ = nullptr;
     int write_error_ = 0; // errno of a failed write of giflib's
     // The frame begun last, encoded: its delay comes before it in the file, and is known only

@@ -12,7 +12,10 @@
 
 #include <dlfcn.h>
 
+#include <unistd.h>
+
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -221,6 +224,65 @@ Options parse(int argc, char** argv) {
     return o;
 }
 
+// Under a temporary name, as every recording is, renamed once written.
+void write_page(int wait) {
+    char name[32];
+    std::snprintf(name, sizeof name, "wait-%02d.png", wait);
+    std::string path = recorder.out / name, message;
+    record::PartialFile page;
+    int fd = page.create(path);
+    if (fd < 0)
+        fail("cannot write " + path + ": " + std::strerror(errno));
+    close(fd);
+    if (!pc::write_screen_png(page.writing(), recorder.shown, &message)) {
+        if (auto at = message.find(page.writing()); at != std::string::npos)
+            message.replace(at, page.writing().size(), path);
+        fail(message);
+    }
+    if (!page.commit())
+        fail("cannot write " + path + ": " + std::strerror(errno));
+}
+
+// An interrupted run leaves what was complete and nothing begun; it then ends by the signal,
+// as a shell expects of it.
+void end_by_signal(int signal) {
+    record::remove_partial_files();
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+}
+
+void catch_signals() {
+    struct sigaction action {};
+    action.sa_handler = end_by_signal;
+    sigfillset(&action.sa_mask);
+    for (int signal : {SIGINT, SIGTERM, SIGHUP})
+        sigaction(signal, &action, nullptr);
+    // Past a size limit a write fails instead, and its message names the file.
+    std::signal(SIGXFSZ, SIG_IGN);
+}
+
+bool names_a_page(const fs::path& file) {
+    std::string name = file.filename();
+    return file.parent_path() == recorder.out && name.size() >= 11 && name.starts_with("wait-") &&
+           name.ends_with(".png") && name.find_first_not_of("0123456789", 5) == name.size() - 4;
+}
+
+// Two outputs that are one file would overwrite each other.
+void refuse_one_file_twice(const Options& o) {
+    auto same = [](const fs::path& a, const fs::path& b) {
+        std::error_code error;
+        return a == b || fs::equivalent(a, b, error);
+    };
+    std::error_code error;
+    fs::path gif = fs::weakly_canonical(o.gif, error), video = fs::weakly_canonical(o.video, error);
+    recorder.out = fs::weakly_canonical(recorder.out, error);
+    if (!o.gif.empty() && !o.video.empty() && same(gif, video))
+        bad_usage("--gif and --video name one file: " + o.video);
+    for (const auto& [option, file] : {std::pair{"--gif", gif}, {"--video", video}})
+        if (!file.empty() && (same(file, recorder.out) || names_a_page(file)))
+            bad_usage(std::string(option) + ": " + file.string() + " is one of the pages of --out");
+}
+
 template <class Start> void start(const std::string& path, Start begin) {
     try {
         recorder.recordings.emplace_back(path, begin(path));
@@ -233,6 +295,8 @@ template <class Start> void start(const std::string& path, Start begin) {
 
 int main(int argc, char** argv) {
     Options options = parse(argc, argv);
+    refuse_one_file_twice(options);
+    catch_signals();
     std::error_code error;
     fs::create_directories(recorder.out, error);
     if (error)
@@ -257,12 +321,8 @@ int main(int argc, char** argv) {
         });
     // The screen a viewer sees for the whole wait: memory and DAC as they are when it begins.
     pc::headless::on_key_wait([] {
-        char name[32];
-        std::snprintf(name, sizeof name, "wait-%02d.png", ++recorder.waits);
-        std::string message;
         recorder.shown.update();
-        if (!pc::write_screen_png(recorder.out / name, recorder.shown, &message))
-            fail(message);
+        write_page(++recorder.waits);
         return pc::headless::KeyPress{recorder.hold, {13}};
     });
     std::atexit(finish);
