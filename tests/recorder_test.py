@@ -92,8 +92,8 @@ def png_palette(path):
 
 
 def gif_frames(path):
-    """A GIF's frames as RGB, each with its start and delay in hundredths, up to the first that
-    is not a whole 320 x 200 frame with a delay; none when the file is missing or no GIF."""
+    """A GIF's frames as a viewer sees them, RGB, each with its start and delay in hundredths;
+    none when the file is missing or no GIF."""
     frames, start = [], 0
     try:
         image = Image.open(path)
@@ -102,13 +102,40 @@ def gif_frames(path):
     with image:
         for i in range(getattr(image, "n_frames", 1)):
             image.seek(i)
-            if (image.size != (320, 200) or not image.tile or
-                    image.tile[0][1] != (0, 0, 320, 200) or "duration" not in image.info):
+            if image.size != (320, 200) or "duration" not in image.info:
                 break
             delay = image.info["duration"] // 10
             frames.append((image.convert("RGB").tobytes(), start, delay))
             start += delay
     return frames
+
+
+def gif_images(path):
+    """The images of a GIF file as written: (left, top, width, height), the entries of its own
+    colour table (0 for none) and its transparent index (None for none), from its blocks."""
+    data = Path(path).read_bytes()
+    assert data[:6] == b"GIF89a", data[:6]
+    at = 13 + (3 << ((data[10] & 7) + 1) if data[10] & 0x80 else 0)
+    images, transparent = [], None
+
+    def skip_blocks(at):
+        while data[at]:
+            at += data[at] + 1
+        return at + 1
+    while data[at] != 0x3B:
+        if data[at] == 0x21 and data[at + 1] == 0xF9:
+            transparent = data[at + 6] if data[at + 3] & 1 else None
+            at = skip_blocks(at + 2)
+        elif data[at] == 0x21:
+            at = skip_blocks(at + 2)
+        else:
+            assert data[at] == 0x2C, (at, data[at])
+            rect = struct.unpack("<4H", data[at + 1:at + 9])
+            local = 2 << (data[at + 9] & 7) if data[at + 9] & 0x80 else 0
+            images.append((rect, local, transparent))
+            at = skip_blocks(at + 10 + 3 * local + 1)
+            transparent = None
+    return images
 
 
 def seconds_by_ffprobe(path):
@@ -238,6 +265,35 @@ class RecorderTest(unittest.TestCase):
             number, _, screen, palette = self.shown.shown_at(cs * 10_000_000)
             self.assertTrue(gif[at][0] == self.shown.look(screen, palette),
                             f"at {cs} hundredths: GIF frame {at}, display frame {number}")
+
+    def test_gif_holds_what_changed_in_the_colours_it_shows(self):
+        """After the first, each frame is the rectangle of the pixels whose colour changed; a
+        frame carries a colour table only when it shows other colours than the file's, and
+        then of the colours it shows (and one for transparency)."""
+        r = record(self.dir, "--out", "pages", "--gif", "run.gif", "--hold", self.hold)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        frames = [Image.frombytes("RGB", (320, 200), rgb)
+                  for rgb, _, _ in gif_frames(self.dir / "run.gif")]
+        images = gif_images(self.dir / "run.gif")
+        self.assertEqual(len(images), len(frames))
+        self.assertEqual(images[0][0], (0, 0, 320, 200))
+        self.assertIsNone(images[0][2])
+        for i in range(1, len(frames)):
+            (left, top, width, height), local, transparent = images[i]
+            with self.subTest(frame=i):
+                changed = ImageChops.difference(frames[i - 1], frames[i]).getbbox()
+                self.assertEqual((left, top, left + width, top + height), changed)
+                if local:
+                    shown = len(frames[i].crop(changed).getcolors(256 * 256))
+                    self.assertLess(local, 2 * (shown + 1))
+        # The DAC shown at each frame's start, against the file's own table.
+        own = (self.dir / "run.gif").read_bytes()[13:13 + 768]
+        starts = [start for _, start, _ in gif_frames(self.dir / "run.gif")]
+        dacs = [self.shown.shown_at(cs * 10_000_000)[3] for cs in starts]
+        own_dac = [self.shown.palettes[d * 768:][:768] == own for d in dacs]
+        self.assertEqual([bool(local) for _, local, _ in images], [not o for o in own_dac])
+        self.assertIn(True, own_dac)
+        self.assertTrue(any(t is not None for _, _, t in images))
 
     def check_video(self, file, least_psnr):
         """The video lasts as the run and shows each page at its wait: every pixel exact for a
