@@ -11,7 +11,7 @@
 #include "video_module.h"
 
 #include <dlfcn.h>
-
+#include <getopt.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -21,7 +21,6 @@
 #include <cstring>
 #include <exception>
 #include <filesystem>
-#include <getopt.h>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -35,6 +34,7 @@ namespace fs = std::filesystem;
 #define LONGEST_HOLD 400000
 #define AS_TEXT(number) #number
 #define NUMBER_TEXT(number) AS_TEXT(number)
+#define LONGEST_HOLD_TEXT NUMBER_TEXT(LONGEST_HOLD)
 
 // The command line, one entry per option: getopt_long's table and the usage both come from it.
 struct OptionEntry {
@@ -51,9 +51,8 @@ constexpr OptionEntry option_table[] = {
      "the whole run as a video at 960 x 720: FILE.mp4 (H.264), FILE.webm (VP9)\n"
      "or FILE.mkv (lossless)"},
     {"hold", 0, "FRAMES",
-     "display frames that pass before each key is pressed, 0 to " NUMBER_TEXT(
-         LONGEST_HOLD) "\n"
-                       "(default 105, 1.5 s)"},
+     "display frames that pass before each key is pressed, 0 to " LONGEST_HOLD_TEXT "\n"
+     "(default 105, 1.5 s)"},
     {"data", 0, "DIR",
      "the folder of the data files (default: the current one when it holds\n"
      "them, else the one installed with the program)"},
@@ -176,7 +175,7 @@ void take(Options& o, const std::string& option, const std::string& value) {
         recorder.hold = std::strtol(value.c_str(), &end, 10);
         if (value.empty() || *end || errno || recorder.hold < 0 || recorder.hold > LONGEST_HOLD)
             bad_usage("--hold: " + value +
-                      " is not a number of frames from 0 to " NUMBER_TEXT(LONGEST_HOLD));
+                      " is not a number of frames from 0 to " LONGEST_HOLD_TEXT);
     } else {
         if (value.empty() || !fs::is_directory(value, error))
             bad_usage("--data: " + value + " is not a folder");
@@ -197,8 +196,7 @@ Options parse(int argc, char** argv) {
     }
     Options o;
     opterr = 0;
-    for (int index = -1, c;
-         (c = getopt_long(argc, argv, letters.c_str(), long_options, &index)) != -1; index = -1) {
+    for (int c; (c = getopt_long(argc, argv, letters.c_str(), long_options, nullptr)) != -1;) {
         // The argument as given: getopt_long has moved past it and its value.
         std::string given = argv[optind - 1];
         if (c == '?' && given.starts_with("--") && optopt)
