@@ -235,15 +235,21 @@ void GifRecording::write_change(std::vector<unsigned char>& out, const Change& c
     Colours table = colours;
     int entries = 256;
     if (local) {
-        index.fill(-1);
+        // The colours the screen's indices show, sorted, each once.
+        bool seen[256] = {};
+        for (pc::BYTE p : c.pixels)
+            seen[p] = true;
+        std::array<std::pair<std::uint32_t, int>, 256> shown;
+        int count = 0;
+        for (int i = 0; i < 256; ++i)
+            if (seen[i])
+                shown[count++] = {colours[i], i};
+        std::sort(shown.begin(), shown.begin() + count);
         entries = 0;
-        for (pc::BYTE p : c.pixels) {
-            if (index[p] >= 0)
-                continue;
-            index[p] = static_cast<int>(
-                std::find(table.begin(), table.begin() + entries, colours[p]) - table.begin());
-            if (index[p] == entries)
-                table[entries++] = colours[p];
+        for (int k = 0; k < count; ++k) {
+            if (!k || shown[k].first != shown[k - 1].first)
+                table[entries++] = shown[k].first;
+            index[shown[k].second] = entries - 1;
         }
     } else {
         for (int i = 0; i < 256; ++i)
@@ -251,14 +257,16 @@ void GifRecording::write_change(std::vector<unsigned char>& out, const Change& c
     }
     std::vector<pc::BYTE> image(c.pixels.size());
     bool changes[256] = {};
+    std::size_t kept_pixels = 0;
     for (std::size_t i = 0; i < image.size(); ++i) {
         image[i] = static_cast<pc::BYTE>(index[c.pixels[i]]);
         changes[image[i]] |= !c.kept[i];
+        kept_pixels += c.kept[i];
     }
-    bool kept = std::find(c.kept.begin(), c.kept.end(), 1) != c.kept.end();
     int transparent = static_cast<int>(std::find(changes, changes + 256, false) - changes);
     // The table holds the transparent index too, when there is room for it.
-    int needed = std::max(entries, local && kept ? std::min(transparent + 1, 256) : 1), bits = 1;
+    int needed = std::max(entries, local && kept_pixels ? std::min(transparent + 1, 256) : 1);
+    int bits = 1;
     while (1 << bits < needed)
         ++bits;
     int code_size = std::max(bits, 2);
@@ -266,7 +274,6 @@ void GifRecording::write_change(std::vector<unsigned char>& out, const Change& c
     // as it is (the opaque image was seldom smaller, and by a few bytes), else the opaque image
     // is encoded until it is the larger.
     std::vector<unsigned char> data;
-    std::size_t kept_pixels = std::count(c.kept.begin(), c.kept.end(), 1);
     if (kept_pixels && transparent < (1 << bits)) {
         std::vector<pc::BYTE> clear = image;
         for (std::size_t i = 0; i < clear.size(); ++i)
