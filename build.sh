@@ -20,7 +20,7 @@ shift
 [[ ${1:-} == -- ]] && shift
 
 # What building and playing need: the compiler and the programs' libraries.
-packages=(cmake make g++ pkg-config unifont libsdl2-dev libx11-dev libpng-dev libgif-dev
+packages=(cmake make g++ pkg-config unifont libsdl2-dev libx11-dev libpng-dev
           libavformat-dev libavcodec-dev libswscale-dev)
 case $what in
 web) packages+=(emscripten) ;;

@@ -84,8 +84,11 @@ appstreamcli validate --no-net "$root"/usr/share/metainfo/*.metainfo.xml >"$scra
     fail "appstreamcli: $(cat "$scratch/appstream")"
 mkdir "$scratch/empty"
 cd "$scratch/empty"
-timeout 120 "$root/usr/games/taviro-record" --hold 1 >/dev/null 2>"$scratch/stderr" ||
+timeout 120 "$root/usr/games/taviro-record" --hold 1 --video run.webm >/dev/null \
+    2>"$scratch/stderr" ||
     fail "the installed taviro-record ended with status $?: $(cat "$scratch/stderr")"
+# Made by the video module, which the recorder finds beside itself.
+[[ -s run.webm ]] || fail "the installed taviro-record made no video"
 pages=$(cd capture && echo *)
 [[ $pages == "$(printf 'wait-%02d.png ' {1..11} | sed 's/ $//')" ]] ||
     fail "the installed taviro-record wrote $pages"

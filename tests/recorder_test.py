@@ -4,11 +4,12 @@ against what the headless display showed in the same run (both written by intro_
 recordings it cannot finish, the arguments it refuses, where it finds its data and writes, a
 missing data file, and a whole run of the build's own data.
 
-usage: recorder_test.py TAVIRO_RECORD INTRO_FIXTURE_RUN VERSION [unittest options]"""
+usage: recorder_test.py TAVIRO_RECORD INTRO_FIXTURE_RUN VERSION MANUAL_PAGE [unittest options]"""
 
 import bisect
 import json
 import math
+import re
 import resource
 import shutil
 import signal
@@ -16,12 +17,13 @@ import struct
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 from pathlib import Path
 
 from PIL import Image, ImageChops, ImageStat
 
-RECORD, FIXTURE_RUN, VERSION = sys.argv[1:4]
+RECORD, FIXTURE_RUN, VERSION, MANUAL_PAGE = sys.argv[1:5]
 LIMIT = 300  # seconds for any one program run here, a sanitized recording included
 VIDEO = (960, 720)
 
@@ -36,6 +38,32 @@ def small_files():
     """A write past 64 KiB fails instead of ending the program."""
     signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
     resource.setrlimit(resource.RLIMIT_FSIZE, (64 * 1024, 64 * 1024))
+
+
+def file_size_limit_as_in_a_shell(size):
+    """A limit on the size of files written, SIGXFSZ as a shell leaves it (Python ignores it)."""
+    def limits():
+        signal.signal(signal.SIGXFSZ, signal.SIG_DFL)
+        resource.setrlimit(resource.RLIMIT_FSIZE, (size, size))
+    return limits
+
+
+def unfinished(*folders):
+    """The recorder's temporary files (.NAME.XXXXXX) left in the folders."""
+    return [f.name for folder in folders if Path(folder).is_dir()
+            for f in Path(folder).iterdir() if f.name.startswith(".")]
+
+
+def mp4_boxes(path):
+    """The names of an MP4 file's top-level boxes, in order."""
+    data, at, names = Path(path).read_bytes(), 0, []
+    while at + 8 <= len(data):
+        size, kind = struct.unpack(">I4s", data[at:at + 8])
+        if size == 1:
+            size = struct.unpack(">Q", data[at + 8:at + 16])[0]
+        names.append(kind.decode())
+        at += size if size else len(data)
+    return names
 
 
 def page_name(wait):
@@ -64,8 +92,8 @@ def png_palette(path):
 
 
 def gif_frames(path):
-    """A GIF's frames as RGB, each with its start and delay in hundredths, up to the first that
-    is not a whole 320 x 200 frame with a delay; none when the file is missing or no GIF."""
+    """A GIF's frames as a viewer sees them, RGB, each with its start and delay in hundredths;
+    none when the file is missing or no GIF."""
     frames, start = [], 0
     try:
         image = Image.open(path)
@@ -74,13 +102,40 @@ def gif_frames(path):
     with image:
         for i in range(getattr(image, "n_frames", 1)):
             image.seek(i)
-            if (image.size != (320, 200) or not image.tile or
-                    image.tile[0][1] != (0, 0, 320, 200) or "duration" not in image.info):
+            if image.size != (320, 200) or "duration" not in image.info:
                 break
             delay = image.info["duration"] // 10
             frames.append((image.convert("RGB").tobytes(), start, delay))
             start += delay
     return frames
+
+
+def gif_images(path):
+    """The images of a GIF file as written: (left, top, width, height), the entries of its own
+    colour table (0 for none) and its transparent index (None for none), from its blocks."""
+    data = Path(path).read_bytes()
+    assert data[:6] == b"GIF89a", data[:6]
+    at = 13 + (3 << ((data[10] & 7) + 1) if data[10] & 0x80 else 0)
+    images, transparent = [], None
+
+    def skip_blocks(at):
+        while data[at]:
+            at += data[at] + 1
+        return at + 1
+    while data[at] != 0x3B:
+        if data[at] == 0x21 and data[at + 1] == 0xF9:
+            transparent = data[at + 6] if data[at + 3] & 1 else None
+            at = skip_blocks(at + 2)
+        elif data[at] == 0x21:
+            at = skip_blocks(at + 2)
+        else:
+            assert data[at] == 0x2C, (at, data[at])
+            rect = struct.unpack("<4H", data[at + 1:at + 9])
+            local = 2 << (data[at + 9] & 7) if data[at + 9] & 0x80 else 0
+            images.append((rect, local, transparent))
+            at = skip_blocks(at + 10 + 3 * local + 1)
+            transparent = None
+    return images
 
 
 def seconds_by_ffprobe(path):
@@ -211,6 +266,35 @@ class RecorderTest(unittest.TestCase):
             self.assertTrue(gif[at][0] == self.shown.look(screen, palette),
                             f"at {cs} hundredths: GIF frame {at}, display frame {number}")
 
+    def test_gif_holds_what_changed_in_the_colours_it_shows(self):
+        """After the first, each frame is the rectangle of the pixels whose colour changed; a
+        frame carries a colour table only when it shows other colours than the file's, and
+        then of the colours it shows (and one for transparency)."""
+        r = record(self.dir, "--out", "pages", "--gif", "run.gif", "--hold", self.hold)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        frames = [Image.frombytes("RGB", (320, 200), rgb)
+                  for rgb, _, _ in gif_frames(self.dir / "run.gif")]
+        images = gif_images(self.dir / "run.gif")
+        self.assertEqual(len(images), len(frames))
+        self.assertEqual(images[0][0], (0, 0, 320, 200))
+        self.assertIsNone(images[0][2])
+        for i in range(1, len(frames)):
+            (left, top, width, height), local, transparent = images[i]
+            with self.subTest(frame=i):
+                changed = ImageChops.difference(frames[i - 1], frames[i]).getbbox()
+                self.assertEqual((left, top, left + width, top + height), changed)
+                if local:
+                    shown = len(frames[i].crop(changed).getcolors(256 * 256))
+                    self.assertLess(local, 2 * (shown + 1))
+        # The DAC shown at each frame's start, against the file's own table.
+        own = (self.dir / "run.gif").read_bytes()[13:13 + 768]
+        starts = [start for _, start, _ in gif_frames(self.dir / "run.gif")]
+        dacs = [self.shown.shown_at(cs * 10_000_000)[3] for cs in starts]
+        own_dac = [self.shown.palettes[d * 768:][:768] == own for d in dacs]
+        self.assertEqual([bool(local) for _, local, _ in images], [not o for o in own_dac])
+        self.assertIn(True, own_dac)
+        self.assertTrue(any(t is not None for _, _, t in images))
+
     def check_video(self, file, least_psnr):
         """The video lasts as the run and shows each page at its wait: every pixel exact for a
         least_psnr of infinity, else at least that many dB. The test pictures' patterns change
@@ -239,6 +323,10 @@ class RecorderTest(unittest.TestCase):
 
     def test_mp4_video(self):
         self.check_video("run.mp4", 24)
+        # For fast start: the index before the frames.
+        boxes = mp4_boxes(self.dir / "run.mp4")
+        self.assertIn("mdat", boxes)
+        self.assertLess(boxes.index("moov"), boxes.index("mdat"), boxes)
 
     def test_webm_video(self):
         self.check_video("run.webm", 24)
@@ -278,6 +366,10 @@ class RecorderTest(unittest.TestCase):
                   "run.gif: ", 11),
                  ("a video past the file size limit", ["--video", "run.mp4"], small_files,
                   "run.mp4: ", 11),
+                 ("a GIF past the file size limit, the signal not ignored", ["--gif", "run.gif"],
+                  file_size_limit_as_in_a_shell(64 * 1024), "run.gif: File too large", 11),
+                 ("a page past the file size limit, the signal not ignored", [],
+                  file_size_limit_as_in_a_shell(1024), "pages/wait-01.png: File too large", 0),
                  ("a missing folder for the GIF", ["--gif", "nowhere/run.gif"], None,
                   "nowhere/run.gif: No such file", 0)]
         for what, args, limits, message, pages in cases:
@@ -293,19 +385,125 @@ class RecorderTest(unittest.TestCase):
                 self.assertFalse((self.dir / "run.gif").exists())
                 self.assertFalse((self.dir / "run.mp4").exists())
                 self.assertLessEqual(pages_in(self.dir / "pages"), pages)
+                self.assertEqual(unfinished(self.dir, self.dir / "pages"), [])
+
+    def start_long_run(self, folder, *args):
+        """The recorder in folder on a run of hours, once it is writing every output named."""
+        run = subprocess.Popen([RECORD, "--data", str(self.dir), "--hold", "100000", *args],
+                               cwd=folder, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
+                               text=True)
+        self.addCleanup(run.kill)
+        self.addCleanup(run.wait)
+        outputs = [Path(folder) / a for a in args[1::2]]
+        deadline = time.monotonic() + LIMIT
+        while not all(unfinished(o.parent) for o in outputs if o.suffix) or \
+                not (Path(folder) / "pages" / page_name(1)).exists():
+            self.assertIsNone(run.poll(), "the run ended before its outputs were begun")
+            self.assertLess(time.monotonic(), deadline)
+            time.sleep(0.01)
+        return run
+
+    def test_a_signal_leaves_the_pages_written_and_nothing_begun(self):
+        for sig in [signal.SIGINT, signal.SIGTERM, signal.SIGHUP]:
+            with self.subTest(signal=sig.name):
+                folder = Path(tempfile.mkdtemp(prefix="signal-", dir=self.work))
+                self.addCleanup(shutil.rmtree, folder)
+                run = self.start_long_run(folder, "--out", "pages", "--gif", "run.gif",
+                                          "--video", "run.mp4")
+                run.send_signal(sig)
+                _, stderr = run.communicate(timeout=LIMIT)
+                self.assertEqual(run.returncode, -sig, stderr)
+                self.assertEqual(sorted(f.name for f in folder.iterdir()), ["pages"])
+                self.assertEqual(unfinished(folder / "pages"), [])
+                pages = pages_in(folder / "pages")
+                self.assertGreaterEqual(pages, 1)
+                self.assertEqual(len(list((folder / "pages").iterdir())), pages)
+                for i in range(pages):
+                    with Image.open(folder / "pages" / page_name(i + 1)) as image:
+                        self.assertEqual(image.convert("RGB").tobytes(), self.shown.page(i))
+
+    def test_a_video_whose_folder_vanished_ends_with_status_1(self):
+        folder = Path(tempfile.mkdtemp(prefix="vanishing-", dir=self.work))
+        self.addCleanup(shutil.rmtree, folder)
+        (folder / "videos").mkdir()
+        run = self.start_long_run(folder, "--out", "pages", "--video", "videos/run.mkv")
+        shutil.rmtree(folder / "videos")
+        _, stderr = run.communicate(timeout=LIMIT)
+        self.assertEqual(run.returncode, 1, stderr)
+        self.assertIn(f"taviro-record: cannot write {folder}/videos/run.mkv: No such file",
+                      stderr)
+
+    def test_refuses_outputs_that_name_one_file_twice(self):
+        (self.dir / "linked.gif").write_bytes(b"")
+        (self.dir / "linked.mp4").hardlink_to(self.dir / "linked.gif")
+        self.addCleanup((self.dir / "linked.gif").unlink)
+        self.addCleanup((self.dir / "linked.mp4").unlink)
+        cases = [(["--out", "pages", "--gif", "pages/wait-03.png"],
+                  f"--gif: {self.dir}/pages/wait-03.png is one of the pages of --out"),
+                 (["--video", "capture/wait-11.png.mkv", "--gif", "./capture/../capture/wait-11.png"],
+                  f"--gif: {self.dir}/capture/wait-11.png is one of the pages of --out"),
+                 (["--out", "run.gif", "--gif", "run.gif"],
+                  f"--gif: {self.dir}/run.gif is one of the pages of --out"),
+                 (["--gif", "run.mkv", "--video", "run.mkv"],
+                  f"--gif and --video name one file: {self.dir}/run.mkv"),
+                 (["--gif", "nowhere/../run.mkv", "--video", "run.mkv"],
+                  f"--gif and --video name one file: {self.dir}/run.mkv"),
+                 (["--gif", "linked.gif", "--video", "linked.mp4"],
+                  f"--gif and --video name one file: {self.dir}/linked.mp4")]
+        for args, message in cases:
+            with self.subTest(args=args):
+                r = record(self.dir, *args, "--hold", "0")
+                self.assertEqual(r.returncode, 2, r.stderr)
+                self.assertEqual(r.stderr, f"taviro-record: {message}\n"
+                                           "Try 'taviro-record --help'.\n")
+                for name in ["capture", "pages", "run.gif", "run.mkv"]:
+                    self.assertFalse((self.dir / name).exists(), name)
+                self.assertEqual((self.dir / "linked.gif").stat().st_size, 0)
+
+    def test_two_recorders_with_one_gif_leave_it_whole(self):
+        runs = [subprocess.Popen([RECORD, "--out", out, "--hold", self.hold, "--gif", "run.gif"],
+                                 cwd=self.dir, stdout=subprocess.DEVNULL,
+                                 stderr=subprocess.PIPE, text=True) for out in ["pages", "empty"]]
+        for run in runs:
+            _, stderr = run.communicate(timeout=LIMIT)
+            self.assertEqual(run.returncode, 0, stderr)
+        gif = gif_frames(self.dir / "run.gif")
+        self.assertTrue(gif)
+        _, start, delay = gif[-1]
+        self.assertAlmostEqual((start + delay) * 10_000_000, self.shown.end_ns,
+                               delta=self.shown.end_ns / 100)
+        self.assertEqual(unfinished(self.dir), [])
+
+    def test_a_long_hold_gif_lasts_as_the_run(self):
+        """A wait longer than a GIF delay can say (655.35 s) is the same frame again."""
+        r = record(self.dir, "--out", "pages", "--hold", "50000", "--gif", "run.gif")
+        self.assertEqual(r.returncode, 0, r.stderr)
+        seconds = float(r.stderr.split(" key waits, ")[1].split()[0])
+        self.assertGreater(seconds, 11 * 50000 / 70.086)
+        gif = gif_frames(self.dir / "run.gif")
+        _, start, delay = gif[-1]
+        self.assertAlmostEqual((start + delay) / 100, seconds, delta=0.015)
+        self.assertLessEqual(max(delay for _, _, delay in gif), 65535)
 
     def test_names_the_argument_it_refuses(self):
-        cases = [(["--bogus"], "unknown option: --bogus"),
-                 (["extra"], "unknown option: extra"),
-                 (["--hold"], "--hold needs a value"),
-                 (["--out", "pages", "--gif"], "--gif needs a value"),
+        longest = "400000"
+        cases = [(["--bogus"], "unknown option '--bogus'"),
+                 (["-x"], "unknown option '-x'"),
+                 (["extra"], "unexpected argument 'extra'"),
+                 (["--out", "pages", "extra"], "unexpected argument 'extra'"),
+                 (["--hold"], "option '--hold' needs a value"),
+                 (["--out", "pages", "--gif"], "option '--gif' needs a value"),
+                 (["--help=yes"], "option '--help=yes' takes no value"),
                  (["--hold", "1x"], "--hold: 1x is not a number of frames"),
+                 (["--hold=1x"], "--hold: 1x is not a number of frames"),
                  (["--hold", "-1"], "--hold: -1 is not a number of frames"),
                  (["--hold", ""], "--hold:  is not a number of frames"),
+                 (["--hold", str(int(longest) + 1)],
+                  f"--hold: {int(longest) + 1} is not a number of frames from 0 to {longest}"),
                  (["--hold", "99999999999999999999"],
                   "--hold: 99999999999999999999 is not a number"),
                  (["--out", ""], "--out: the folder name is empty"),
-                 (["--out", "exd0.dat"], "--out: exd0.dat is not a folder"),
+                 (["--out=exd0.dat"], "--out: exd0.dat is not a folder"),
                  (["--gif", ""], "--gif: the file name is empty"),
                  (["--gif", "."], "--gif: . is a folder"),
                  (["--gif", "new/"], "--gif: new/ is a folder"),
@@ -319,15 +517,58 @@ class RecorderTest(unittest.TestCase):
                 r = record(self.dir, *args)
                 self.assertEqual(r.returncode, 2)
                 self.assertEqual(r.stdout, "")
-                self.assertTrue(r.stderr.startswith("taviro-record: " + message), r.stderr)
-                self.assertIn("\nusage: taviro-record", r.stderr)
+                lines = r.stderr.splitlines()
+                self.assertEqual(len(lines), 2, r.stderr)
+                self.assertTrue(lines[0].startswith("taviro-record: " + message), r.stderr)
+                self.assertEqual(lines[1], "Try 'taviro-record --help'.")
                 self.assertFalse((self.dir / "capture").exists())
-        version = record(self.dir, "--version")
-        self.assertEqual(version.returncode, 0)
-        self.assertEqual(version.stdout, f"taviro-record {VERSION}\n")
-        usage = record(self.dir, "--help")
-        self.assertEqual(usage.returncode, 0)
-        self.assertTrue(usage.stdout.startswith("usage: taviro-record"))
+        for args in [["--version"], ["-V"]]:
+            version = record(self.dir, *args)
+            self.assertEqual(version.returncode, 0)
+            self.assertEqual(version.stdout, f"taviro-record {VERSION}\n")
+        for args in [["--help"], ["-h"], ["--out", "pages", "-h"]]:
+            usage = record(self.dir, *args)
+            self.assertEqual(usage.returncode, 0)
+            self.assertTrue(usage.stdout.startswith("usage: taviro-record"))
+            self.assertIn(f"0 to {longest}", usage.stdout)
+        self.assertFalse((self.dir / "capture").exists())
+
+    def test_takes_a_value_after_the_option_or_after_an_equals_sign(self):
+        """Each spelling gives the pages of the fixture's run at its hold, in that folder."""
+        hold = self.hold
+        for args in [["--out", "pages", "--hold", hold], ["--out=pages", f"--hold={hold}"],
+                     ["--ou", "pages", f"--ho={hold}"]]:
+            with self.subTest(args=args):
+                shutil.rmtree(self.dir / "pages", ignore_errors=True)
+                r = record(self.dir, *args)
+                self.assertEqual(r.returncode, 0, r.stderr)
+                self.assertEqual(pages_in(self.dir / "pages"), 11)
+                self.assertTrue(r.stderr.endswith(
+                    "11 key waits, %.2f s\n" % (self.shown.end_ns / 1e9)), r.stderr)
+
+    def test_manual_page_lists_the_options_of_the_help(self):
+        """Each option with its short form and value, as the usage lists them, in the manual
+        page's synopsis and in its options."""
+        usage = record(self.dir, "--help").stdout
+        listed = set(re.findall(r"^  (?:-(\w), )?\s*--([a-z]+)(?: ([A-Z]+))?", usage, re.M))
+        self.assertTrue(listed)
+        page = Path(MANUAL_PAGE).read_text().replace("\\-", "-")
+        synopsis = page.split(".SH SYNOPSIS")[1].split(".SH ")[0]
+        in_synopsis = {("", name, value) for name, value in
+                       re.findall(r"^\.OP --([a-z]+) ([A-Z]+)$", synopsis, re.M)}
+        in_synopsis |= {(letter, name, "") for letter, name in
+                        re.findall(r"^\.BR -(\w) \| --([a-z]+)$", synopsis, re.M)}
+        self.assertEqual(in_synopsis, listed)
+        options = page.split(".SH OPTIONS")[1].split(".SH ")[0]
+        items = re.findall(r"^\.TP\n(.*)$", options, re.M)
+        in_options = set()
+        for item in items:
+            with_value = re.fullmatch(r'\.BI --([a-z]+) " ([A-Z]+)"', item)
+            short_form = re.fullmatch(r'\.BR -(\w) ", " --([a-z]+)', item)
+            self.assertTrue(with_value or short_form, item)
+            in_options.add(("", *with_value.groups()) if with_value else
+                           (*short_form.groups(), ""))
+        self.assertEqual(in_options, listed)
 
     def test_finds_its_data_and_writes_where_it_was_started(self):
         """Output paths belong to the folder the recorder was started in, whichever data it
@@ -346,6 +587,40 @@ class RecorderTest(unittest.TestCase):
         self.assertFalse((self.dir / "run.gif").exists())
 
 
+    def test_loads_ffmpeg_for_a_video_alone(self):
+        """The dynamic loader's own account of the objects it loads (LD_DEBUG)."""
+        def loaded(*args):
+            r = subprocess.run([RECORD, "--out", "pages", "--hold", "0", *args], cwd=self.dir,
+                               capture_output=True, text=True, timeout=LIMIT,
+                               env={"LD_DEBUG": "files", "PATH": "/usr/bin:/bin"})
+            self.assertEqual(r.returncode, 0, r.stderr[-2000:])
+            return set(re.findall(r"file=(\S+\.so[.0-9]*)", r.stderr))
+        for args, ffmpeg in [([], False), (["--gif", "run.gif"], False),
+                             (["--video", "run.mkv"], True)]:
+            with self.subTest(args=args):
+                names = loaded(*args)
+                self.assertTrue(any(n.startswith("libpng") for n in names), names)
+                self.assertEqual(any(n.startswith("libavcodec") for n in names), ffmpeg, names)
+                self.assertEqual(any(n.startswith("libswscale") for n in names), ffmpeg, names)
+
+    def test_without_its_video_module_it_says_so_and_still_records_the_rest(self):
+        alone = Path(tempfile.mkdtemp(prefix="alone-", dir=self.work))
+        self.addCleanup(shutil.rmtree, alone)
+        shutil.copy(RECORD, alone / "taviro-record")
+        copy = [str(alone / "taviro-record"), "--data", str(self.dir), "--out", "pages",
+                "--hold", "0"]
+        r = subprocess.run([*copy, "--gif", "run.gif", "--video", "run.mp4"], cwd=alone,
+                           capture_output=True, text=True, timeout=LIMIT)
+        self.assertEqual(r.returncode, 1)
+        self.assertRegex(r.stderr, r"^taviro-record: cannot record a video: "
+                         r"\S*/taviro/taviro-record-video\.so is missing\n$")
+        self.assertEqual(list(alone.iterdir()), [alone / "taviro-record"])
+        r = subprocess.run([*copy, "--gif", "run.gif"], cwd=alone, capture_output=True, text=True,
+                           timeout=LIMIT)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertTrue(gif_frames(alone / "run.gif"))
+
+
 class FullRunTest(unittest.TestCase):
     def test_full_run_as_a_small_mp4_that_plays_for_the_runs_time(self):
         """The intro's own data at the default hold: the video a user would make of it."""
@@ -361,4 +636,4 @@ class FullRunTest(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    unittest.main(argv=[sys.argv[0], *sys.argv[4:]], verbosity=2)
+    unittest.main(argv=[sys.argv[0], *sys.argv[5:]], verbosity=2)

@@ -2,16 +2,12 @@
 
 #include "clock.h"
 
-#include <gif_lib.h>
-
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
-#include <memory>
 #include <utility>
 
 namespace record {
@@ -20,36 +16,121 @@ namespace {
 // Viewers play a delay under 2 hundredths as about 10, so frames start on a grid of 2.
 constexpr std::int64_t slot_cs = 2;
 constexpr std::int64_t ns_per_cs = 10'000'000;
+// What a GIF's 16-bit delay holds; a longer wait is the same frame again.
+constexpr std::int64_t longest_delay_cs = 65535;
+
+// LZW codes, least significant bit first, in blocks of at most 255 bytes each led by its size.
+class CodeWriter {
+  public:
+    explicit CodeWriter(std::vector<unsigned char>& out) : out_(out) {}
+    void put(int code, int size) {
+        bits_ |= static_cast<std::uint32_t>(code) << count_;
+        for (count_ += size; count_ >= 8; count_ -= 8, bits_ >>= 8)
+            byte(static_cast<unsigned char>(bits_));
+    }
+    void finish() {
+        if (count_ > 0)
+            byte(static_cast<unsigned char>(bits_));
+        end_block();
+        out_.push_back(0);
+    }
+
+  private:
+    void byte(unsigned char b) {
+        block_[used_++] = b;
+        if (used_ == sizeof block_)
+            end_block();
+    }
+    void end_block() {
+        if (!used_)
+            return;
+        out_.push_back(static_cast<unsigned char>(used_));
+        out_.insert(out_.end(), block_, block_ + used_);
+        used_ = 0;
+    }
+
+    std::vector<unsigned char>& out_;
+    std::uint32_t bits_ = 0;
+    int count_ = 0;
+    unsigned char block_[255];
+    int used_ = 0;
+};
+
+// A GIF image's data: its pixels (8-bit indices) as LZW codes, the code size growing as the
+// table fills and the table cleared when it holds 4,095 codes, as decoders expect. Gives up,
+// false, once the data would be longer than at_most bytes.
+bool encode_lzw(const pc::BYTE* pixels, std::size_t count, int code_size,
+                std::vector<unsigned char>& out, std::size_t at_most = SIZE_MAX) {
+    const int clear = 1 << code_size, end = clear + 1, first_free = clear + 2;
+    constexpr int table_full = 4095;
+    // Open addressing: the key (prefix code, pixel) plus one, 0 for an empty place.
+    constexpr std::uint32_t places = 8192;
+    static std::uint32_t keys[places];
+    static std::uint16_t codes[places];
+    auto place = [](std::uint32_t key) { return (key * 2654435761u) >> 19; };
+
+    out.push_back(static_cast<unsigned char>(code_size));
+    CodeWriter writer(out);
+    int next = first_free, size = code_size + 1;
+    auto emit = [&](int code) {
+        writer.put(code, size);
+        if (next >= (1 << size) && size < 12)
+            ++size;
+    };
+    std::fill(std::begin(keys), std::end(keys), 0);
+    emit(clear);
+    int current = pixels[0];
+    for (std::size_t i = 1; i < count; ++i) {
+        std::uint32_t key = (static_cast<std::uint32_t>(current) << 8 | pixels[i]) + 1;
+        std::uint32_t at = place(key);
+        while (keys[at] && keys[at] != key)
+            at = (at + 1) & (places - 1);
+        if (keys[at]) {
+            current = codes[at];
+            continue;
+        }
+        emit(current);
+        current = pixels[i];
+        if (out.size() > at_most)
+            return false;
+        if (next >= table_full) {
+            emit(clear);
+            next = first_free;
+            size = code_size + 1;
+            std::fill(std::begin(keys), std::end(keys), 0);
+        } else {
+            keys[at] = key;
+            codes[at] = static_cast<std::uint16_t>(next++);
+        }
+    }
+    emit(current);
+    emit(end);
+    writer.finish();
+    return out.size() <= at_most;
+}
+
+void put_16(std::vector<unsigned char>& out, std::int64_t value) {
+    out.push_back(static_cast<unsigned char>(value));
+    out.push_back(static_cast<unsigned char>(value >> 8));
+}
+
+void put_colours(std::vector<unsigned char>& out, const std::array<std::uint32_t, 256>& colours,
+                 int count) {
+    for (int i = 0; i < count; ++i)
+        out.insert(out.end(), {pc::red(colours[i]), pc::green(colours[i]), pc::blue(colours[i])});
+}
 
 } // namespace
 
 GifRecording::GifRecording(const std::string& path) : Recording(path) {
-    try {
-        open_file();
-    } catch (...) {
-        abandon();
-        throw;
-    }
-}
-
-void GifRecording::open_file() {
-    // Opened here rather than by giflib, which would make the file private to its owner.
-    int fd = open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
-    if (fd < 0)
-        fail(std::strerror(errno));
-    note_file_made();
-    file_ = fdopen(fd, "wb");
-    if (!file_) {
+    int fd = create_file();
+    out_ = fdopen(fd, "wb");
+    if (!out_) {
         int error = errno;
         close(fd);
+        abandon();
         fail(std::strerror(error));
     }
-    int error = 0;
-    gif_ = EGifOpen(this, output, &error);
-    if (!gif_)
-        fail(GifErrorString(error));
-    EGifSetGifVersion(gif_, true);
-    check(EGifPutScreenDesc(gif_, pc::screen_width, pc::screen_height, 8, 0, nullptr));
 }
 
 GifRecording::~GifRecording() {
@@ -67,97 +148,196 @@ void GifRecording::frame(std::int64_t number, const pc::ShownScreen& screen) {
         next_slot_cs_ += slot_cs;
     if (frames_ && screen.appearance == appearance_)
         return;
+    appearance_ = screen.appearance;
     if (frames_)
-        put(slot);
-    begin(screen);
+        changes_.back().delay_cs = slot - shown_since_cs_;
+    if (!add(screen)) {
+        changes_.back().delay_cs = 0;
+        return;
+    }
     shown_since_cs_ = slot;
     ++frames_;
 }
 
+// Encodes what changed since the last frame as the next; false when the picture is the same.
+bool GifRecording::add(const pc::ShownScreen& screen) {
+    constexpr int width = pc::screen_width, height = pc::screen_height;
+    const bool first = !frames_;
+    const auto& colours = screen.colours;
+    // The rows and columns whose colours differ from those shown so far.
+    int left = width, right = -1, top = -1, bottom = -1;
+    for (int y = 0; y < height; ++y) {
+        const pc::BYTE* row = screen.pixels.data() + y * width;
+        const std::uint32_t* shown = shown_.data() + y * width;
+        int from = 0, to = width - 1;
+        while (!first && from < width && colours[row[from]] == shown[from])
+            ++from;
+        if (from == width)
+            continue;
+        while (!first && colours[row[to]] == shown[to])
+            --to;
+        left = std::min(left, from), right = std::max(right, to);
+        top = top < 0 ? y : top, bottom = y;
+    }
+    if (top < 0)
+        return false;
+    Change c{left, top, right - left + 1, bottom - top + 1, colours_of(colours), {}, {}};
+    c.pixels.resize(c.width * c.height);
+    c.kept.resize(c.width * c.height);
+    for (int y = top, k = 0; y <= bottom; ++y)
+        for (int x = left; x <= right; ++x, ++k) {
+            int i = y * width + x;
+            std::uint32_t colour = colours[screen.pixels[i]];
+            c.pixels[k] = screen.pixels[i];
+            c.kept[k] = !first && colour == shown_[i];
+            shown_[i] = colour;
+        }
+    changes_.push_back(std::move(c));
+    return true;
+}
+
+int GifRecording::colours_of(const Colours& colours) {
+    auto [at, added] = colours_ids_.try_emplace(colours, static_cast<int>(colours_.size()));
+    if (added) {
+        colours_.push_back(colours);
+        colours_used_.push_back(0);
+    }
+    ++colours_used_[at->second];
+    return at->second;
+}
+
 void GifRecording::finish(std::int64_t end_ns) {
-    if (!gif_)
+    if (!out_)
         return;
     if (!frames_) {
         abandon();
         return;
     }
-    put(std::max<std::int64_t>(std::llround(static_cast<double>(end_ns) / ns_per_cs),
-                               shown_since_cs_ + slot_cs));
-    int error = 0;
-    int closed = EGifCloseFile(gif_, &error);
-    gif_ = nullptr;
-    // giflib does not say when the trailer could not be written.
-    if (closed == GIF_ERROR || write_error_)
-        fail(write_error_ ? std::strerror(write_error_) : GifErrorString(error));
-    if (std::fclose(std::exchange(file_, nullptr)) != 0)
+    std::int64_t until = std::max<std::int64_t>(
+        std::llround(static_cast<double>(end_ns) / ns_per_cs), shown_since_cs_ + slot_cs);
+    changes_.back().delay_cs = until - shown_since_cs_;
+    seconds_ = static_cast<double>(until) / 100;
+    write_file();
+    if (std::fclose(std::exchange(out_, nullptr)) != 0)
         fail(std::strerror(errno));
     keep_file();
 }
 
-void GifRecording::abandon() {
-    if (gif_) {
-        int error = 0;
-        EGifCloseFile(gif_, &error);
-        gif_ = nullptr;
+// The frame's image in the file's colours when they are its own, else in a table of its own of
+// the colours it shows, each once; the pixels kept from the last frame transparent when that
+// is smaller. A frame that lasts past the longest delay is followed by one transparent pixel.
+void GifRecording::write_change(std::vector<unsigned char>& out, const Change& c, int global) {
+    if (!c.delay_cs)
+        return;
+    const Colours& colours = colours_[c.colours];
+    bool local = c.colours != global;
+    std::array<int, 256> index; // the file's for each of the screen's
+    Colours table = colours;
+    int entries = 256;
+    if (local) {
+        // The colours the screen's indices show, sorted, each once.
+        bool seen[256] = {};
+        for (pc::BYTE p : c.pixels)
+            seen[p] = true;
+        std::array<std::pair<std::uint32_t, int>, 256> shown;
+        int count = 0;
+        for (int i = 0; i < 256; ++i)
+            if (seen[i])
+                shown[count++] = {colours[i], i};
+        std::sort(shown.begin(), shown.begin() + count);
+        entries = 0;
+        for (int k = 0; k < count; ++k) {
+            if (!k || shown[k].first != shown[k - 1].first)
+                table[entries++] = shown[k].first;
+            index[shown[k].second] = entries - 1;
+        }
+    } else {
+        for (int i = 0; i < 256; ++i)
+            index[i] = i;
     }
-    if (file_)
-        std::fclose(std::exchange(file_, nullptr));
-    remove_file();
+    std::vector<pc::BYTE> image(c.pixels.size());
+    bool changes[256] = {};
+    std::size_t kept_pixels = 0;
+    for (std::size_t i = 0; i < image.size(); ++i) {
+        image[i] = static_cast<pc::BYTE>(index[c.pixels[i]]);
+        changes[image[i]] |= !c.kept[i];
+        kept_pixels += c.kept[i];
+    }
+    int transparent = static_cast<int>(std::find(changes, changes + 256, false) - changes);
+    // The table holds the transparent index too, when there is room for it.
+    int needed = std::max(entries, local && kept_pixels ? std::min(transparent + 1, 256) : 1);
+    int bits = 1;
+    while (1 << bits < needed)
+        ++bits;
+    int code_size = std::max(bits, 2);
+    // Transparent first, when it can be; with a quarter of the pixels kept or more that is taken
+    // as it is (the opaque image was seldom smaller, and by a few bytes), else the opaque image
+    // is encoded until it is the larger.
+    std::vector<unsigned char> data;
+    if (kept_pixels && transparent < (1 << bits)) {
+        std::vector<pc::BYTE> clear = image;
+        for (std::size_t i = 0; i < clear.size(); ++i)
+            if (c.kept[i])
+                clear[i] = static_cast<pc::BYTE>(transparent);
+        encode_lzw(clear.data(), clear.size(), code_size, data);
+    }
+    if (data.empty())
+        transparent = -1;
+    std::vector<unsigned char> opaque;
+    if ((data.empty() || kept_pixels * 4 < image.size()) &&
+        encode_lzw(image.data(), image.size(), code_size, opaque,
+                   data.empty() ? SIZE_MAX : data.size())) {
+        data = std::move(opaque);
+        transparent = -1;
+    }
+    std::vector<unsigned char> nothing;
+    const pc::BYTE none = 0;
+    for (std::int64_t from = 0; from < c.delay_cs; from += longest_delay_cs) {
+        bool again = from > 0;
+        // Graphics control: left in place when the next comes, the delay, transparency.
+        out.insert(out.end(), {0x21, 0xF9, 4});
+        out.push_back(1 << 2 | (again || transparent >= 0));
+        put_16(out, std::min(c.delay_cs - from, longest_delay_cs));
+        out.insert(out.end(),
+                   {static_cast<unsigned char>(again ? 0 : std::max(transparent, 0)), 0});
+        out.push_back(0x2C);
+        for (int v :
+             {again ? 0 : c.left, again ? 0 : c.top, again ? 1 : c.width, again ? 1 : c.height})
+            put_16(out, v);
+        if (again) {
+            out.push_back(0);
+            if (nothing.empty())
+                encode_lzw(&none, 1, 8, nothing);
+            out.insert(out.end(), nothing.begin(), nothing.end());
+            ++frames_;
+            continue;
+        }
+        out.push_back(local ? 0x80 | (bits - 1) : 0);
+        if (local)
+            put_colours(out, table, 1 << bits);
+        out.insert(out.end(), data.begin(), data.end());
+    }
 }
 
-// giflib's writes, which must not throw: a failure is kept for check().
-int GifRecording::output(GifFileType* gif, const unsigned char* bytes, int length) {
-    auto* self = static_cast<GifRecording*>(gif->UserData);
-    if (self->holding_) {
-        self->pending_.insert(self->pending_.end(), bytes, bytes + length);
-        return length;
-    }
-    if (std::fwrite(bytes, 1, static_cast<std::size_t>(length), self->file_) ==
-        static_cast<std::size_t>(length))
-        return length;
-    self->write_error_ = errno;
-    return 0;
-}
-
-// Encodes the screen as the frame that follows, held back until put().
-void GifRecording::begin(const pc::ShownScreen& screen) {
-    GifColorType colours[256];
-    for (int i = 0; i < 256; ++i) {
-        std::uint32_t c = screen.colours[i];
-        colours[i] = {pc::red(c), pc::green(c), pc::blue(c)};
-    }
-    std::unique_ptr<ColorMapObject, void (*)(ColorMapObject*)> map(GifMakeMapObject(256, colours),
-                                                                   GifFreeMapObject);
-    holding_ = true;
-    check(EGifPutImageDesc(gif_, 0, 0, pc::screen_width, pc::screen_height, false, map.get()));
-    for (int y = 0; y < pc::screen_height; ++y) {
-        // giflib may change the line it is given.
-        GifPixelType line[pc::screen_width];
-        std::copy_n(screen.pixels.data() + y * pc::screen_width, pc::screen_width, line);
-        check(EGifPutLine(gif_, line, pc::screen_width));
-    }
-    holding_ = false;
-    appearance_ = screen.appearance;
-}
-
-// Writes the frame begun last, lasting from shown_since_cs_ until until_cs.
-void GifRecording::put(std::int64_t until_cs) {
-    GraphicsControlBlock gcb{};
-    gcb.DisposalMode = DISPOSAL_UNSPECIFIED;
-    gcb.DelayTime = static_cast<int>(until_cs - shown_since_cs_);
-    gcb.TransparentColor = NO_TRANSPARENT_COLOR;
-    seconds_ = static_cast<double>(until_cs) / 100;
-    GifByteType extension[4];
-    std::size_t length = EGifGCBToExtension(&gcb, extension);
-    check(EGifPutExtension(gif_, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(length), extension));
-    if (std::fwrite(pending_.data(), 1, pending_.size(), file_) != pending_.size())
+void GifRecording::write_file() {
+    int global = static_cast<int>(std::max_element(colours_used_.begin(), colours_used_.end()) -
+                                  colours_used_.begin());
+    std::vector<unsigned char> out = {'G', 'I', 'F', '8', '9', 'a'};
+    put_16(out, pc::screen_width);
+    put_16(out, pc::screen_height);
+    out.insert(out.end(), {0xF7, 0, 0}); // a table of 256 colours of 8 bits, background 0
+    put_colours(out, colours_[global], 256);
+    for (const Change& c : changes_)
+        write_change(out, c, global);
+    out.push_back(0x3B);
+    if (std::fwrite(out.data(), 1, out.size(), out_) != out.size() || std::fflush(out_) != 0)
         fail(std::strerror(errno));
-    pending_.clear();
 }
 
-void GifRecording::check(int result) const {
-    if (result == GIF_ERROR)
-        fail(write_error_ ? std::strerror(write_error_) : GifErrorString(gif_->Error));
+void GifRecording::abandon() {
+    if (out_)
+        std::fclose(std::exchange(out_, nullptr));
+    remove_file();
 }
 
 } // namespace record

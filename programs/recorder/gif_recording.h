@@ -1,12 +1,15 @@
-// The run as an animated GIF of at most 50 frames a second, the speed every viewer plays.
+// The run as an animated GIF of at most 50 frames a second, the speed every viewer plays. Each
+// frame holds only the rectangle that changed, the pixels in it that did not change transparent
+// where that is smaller; the colour table used most is the file's own, and a frame carries one
+// only when its colours differ from it.
 #pragma once
 
 #include "recording.h"
 
+#include <array>
 #include <cstdio>
+#include <map>
 #include <vector>
-
-struct GifFileType;
 
 namespace record {
 
@@ -19,20 +22,28 @@ class GifRecording : public Recording {
     void abandon() override;
 
   private:
-    static int output(GifFileType* gif, const unsigned char* bytes, int length);
-    void open_file();
-    void begin(const pc::ShownScreen& screen);
-    void put(std::int64_t until_cs);
-    void check(int result) const;
+    using Colours = std::array<std::uint32_t, 256>;
+    // A frame as it changes the picture, kept until the file's colour table is known.
+    struct Change {
+        int left, top, width, height;
+        int colours;                  // in colours_
+        std::vector<pc::BYTE> pixels; // the rectangle's indices
+        std::vector<pc::BYTE> kept;   // 1 for each pixel as the last frame left it
+        std::int64_t delay_cs = 0;
+    };
 
-    std::FILE* file_ = nullptr;
-    GifFileType* gif_ = nullptr;
-    int write_error_ = 0; // errno of a failed write of giflib's
-    // The frame begun last, encoded: its delay comes before it in the file, and is known only
-    // when the next frame begins.
-    std::vector<unsigned char> pending_;
-    bool holding_ = false;        // giflib's output goes to pending_, not to the file
-    std::int64_t appearance_ = 0; // the screen's in that frame
+    bool add(const pc::ShownScreen& screen);
+    int colours_of(const Colours& colours);
+    void write_change(std::vector<unsigned char>& out, const Change& change, int global);
+    void write_file();
+
+    std::FILE* out_ = nullptr;
+    std::vector<Change> changes_;
+    std::vector<Colours> colours_;       // every table the frames use
+    std::vector<long> colours_used_;     // by how many frames, for each of them
+    std::map<Colours, int> colours_ids_; // where each is in colours_
+    std::array<std::uint32_t, pc::frame_buffer_size> shown_{}; // as the GIF shows it so far
+    std::int64_t appearance_ = 0; // the screen's in the frame begun last
     std::int64_t next_slot_cs_ = 0;
     std::int64_t shown_since_cs_ = 0;
 };

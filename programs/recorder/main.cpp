@@ -8,14 +8,20 @@
 #include "headless.h"
 #include "screenshot.h"
 #include "taviro.h"
-#include "video_recording.h"
+#include "video_module.h"
+
+#include <dlfcn.h>
+#include <getopt.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <filesystem>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,18 +30,57 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* usage =
-    "usage: taviro-record [--out DIR] [--gif FILE] [--video FILE] [--hold FRAMES] [--data DIR]\n"
-    "                     [--help] [--version]\n"
-    "Plays the intro on a display of its own, pressing a key at each wait, and writes what was\n"
-    "seen.\n"
-    "  --out DIR      the screen at each key wait, as DIR/wait-01.png, ... (default capture)\n"
-    "  --gif FILE     the whole run as an animated GIF\n"
-    "  --video FILE   the whole run as a video at 960 x 720: FILE.mp4 (H.264), FILE.webm (VP9)\n"
-    "                 or FILE.mkv (lossless)\n"
-    "  --hold FRAMES  display frames that pass before each key is pressed (default 105, 1.5 s)\n"
-    "  --data DIR     the folder of the data files (default: the current one when it holds\n"
-    "                 them, else the one installed with the program)\n";
+// The longest hold: eleven waits of it still fit the timestamps of every video format.
+#define LONGEST_HOLD 400000
+#define AS_TEXT(number) #number
+#define NUMBER_TEXT(number) AS_TEXT(number)
+#define LONGEST_HOLD_TEXT NUMBER_TEXT(LONGEST_HOLD)
+
+// The command line, one entry per option: getopt_long's table and the usage both come from it.
+struct OptionEntry {
+    const char* name;
+    char letter;       // the short form, or 0
+    const char* value; // what the value names, or nullptr for an option without one
+    const char* help;  // lines after the first indented under it
+};
+
+constexpr OptionEntry option_table[] = {
+    {"out", 0, "DIR", "the screen at each key wait, as DIR/wait-01.png, ... (default capture)"},
+    {"gif", 0, "FILE", "the whole run as an animated GIF"},
+    {"video", 0, "FILE",
+     "the whole run as a video at 960 x 720: FILE.mp4 (H.264), FILE.webm (VP9)\n"
+     "or FILE.mkv (lossless)"},
+    {"hold", 0, "FRAMES",
+     "display frames that pass before each key is pressed, 0 to " LONGEST_HOLD_TEXT "\n"
+     "(default 105, 1.5 s)"},
+    {"data", 0, "DIR",
+     "the folder of the data files (default: the current one when it holds\n"
+     "them, else the one installed with the program)"},
+    {"help", 'h', nullptr, "print this summary and exit"},
+    {"version", 'V', nullptr, "print the version and exit"},
+};
+
+void print_usage() {
+    std::string synopsis = "usage: taviro-record";
+    for (const OptionEntry& o : option_table)
+        if (o.value)
+            synopsis += std::string(" [--") + o.name + " " + o.value + "]";
+    std::printf("%s\n       taviro-record -h|--help\n       taviro-record -V|--version\n"
+                "Plays the intro on a display of its own, pressing a key at each wait, and "
+                "writes what\nwas seen.\n",
+                synopsis.c_str());
+    for (const OptionEntry& o : option_table) {
+        std::string left = o.letter ? std::string("  -") + o.letter + ", --" : "      --";
+        left += o.name;
+        if (o.value)
+            left += std::string(" ") + o.value;
+        std::string help = o.help;
+        for (std::size_t at = help.find('\n'); at != std::string::npos;
+             at = help.find('\n', at + 1))
+            help.insert(at + 1, 22, ' ');
+        std::printf("%-22s%s\n", left.c_str(), help.c_str());
+    }
+}
 
 struct Recorder {
     fs::path out = "capture";
@@ -72,13 +117,31 @@ void finish() {
 }
 
 [[noreturn]] void bad_usage(const std::string& problem) {
-    std::fprintf(stderr, "taviro-record: %s\n%s", problem.c_str(), usage);
+    std::fprintf(stderr, "taviro-record: %s\nTry 'taviro-record --help'.\n", problem.c_str());
     std::exit(2);
 }
 
 struct Options {
     std::string gif, video, data;
+    const record::VideoModule* video_module = nullptr;
 };
+
+// From beside the recorder: in the build tree, else where an install puts it.
+const record::VideoModule* load_video_module() {
+    std::error_code error;
+    fs::path bin = fs::read_symlink("/proc/self/exe", error).parent_path();
+    fs::path installed = (bin / VIDEO_MODULE_FROM_BIN / VIDEO_MODULE).lexically_normal();
+    for (const fs::path& module : {bin / VIDEO_MODULE, installed}) {
+        if (!fs::exists(module, error))
+            continue;
+        void* loaded = dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL);
+        void* entry = loaded ? dlsym(loaded, "taviro_video_module") : nullptr;
+        if (!entry)
+            fail("cannot record a video: " + std::string(dlerror()));
+        return static_cast<const record::VideoModule*>(entry);
+    }
+    fail("cannot record a video: " + installed.string() + " is missing");
+}
 
 // Output paths are taken from the folder the recorder was started in.
 fs::path output_file(const std::string& option, const std::string& value) {
@@ -90,56 +153,137 @@ fs::path output_file(const std::string& option, const std::string& value) {
     return fs::absolute(value);
 }
 
+void take(Options& o, const std::string& option, const std::string& value) {
+    std::error_code error;
+    if (option == "--out") {
+        if (value.empty())
+            bad_usage("--out: the folder name is empty");
+        if (fs::exists(value, error) && !fs::is_directory(value, error))
+            bad_usage("--out: " + value + " is not a folder");
+        recorder.out = value;
+    } else if (option == "--gif") {
+        o.gif = output_file(option, value);
+    } else if (option == "--video") {
+        o.video = output_file(option, value);
+        if (!o.video_module)
+            o.video_module = load_video_module();
+        if (!o.video_module->format_known(value))
+            bad_usage("--video: " + value + " is not a .mp4, .webm or .mkv file");
+    } else if (option == "--hold") {
+        char* end = nullptr;
+        errno = 0;
+        recorder.hold = std::strtol(value.c_str(), &end, 10);
+        if (value.empty() || *end || errno || recorder.hold < 0 || recorder.hold > LONGEST_HOLD)
+            bad_usage("--hold: " + value +
+                      " is not a number of frames from 0 to " LONGEST_HOLD_TEXT);
+    } else {
+        if (value.empty() || !fs::is_directory(value, error))
+            bad_usage("--data: " + value + " is not a folder");
+        o.data = value;
+    }
+}
+
 Options parse(int argc, char** argv) {
+    constexpr int entries = std::size(option_table);
+    option long_options[entries + 1] = {};
+    std::string letters = ":"; // a missing value returns ':'
+    for (int i = 0; i < entries; ++i) {
+        const OptionEntry& o = option_table[i];
+        long_options[i] = {o.name, o.value ? required_argument : no_argument, nullptr,
+                           o.letter ? o.letter : 256 + i};
+        if (o.letter)
+            letters += o.letter;
+    }
     Options o;
-    for (int i = 1; i < argc; ++i) {
-        std::string option = argv[i];
-        if (option == "--help") {
-            std::fputs(usage, stdout);
+    opterr = 0;
+    for (int c; (c = getopt_long(argc, argv, letters.c_str(), long_options, nullptr)) != -1;) {
+        // The argument as given: getopt_long has moved past it and its value.
+        std::string given = argv[optind - 1];
+        if (c == '?' && given.starts_with("--") && optopt)
+            bad_usage("option '" + given + "' takes no value");
+        if (c == '?')
+            bad_usage("unknown option '" + (optopt ? std::string("-") + char(optopt) : given) +
+                      "'");
+        if (c == ':')
+            bad_usage("option '" + given + "' needs a value");
+        if (c == 'h') {
+            print_usage();
             std::exit(0);
         }
-        if (option == "--version") {
+        if (c == 'V') {
             std::puts("taviro-record " TAVIRO_VERSION);
             std::exit(0);
         }
-        if (option != "--out" && option != "--gif" && option != "--video" && option != "--hold" &&
-            option != "--data")
-            bad_usage("unknown option: " + option);
-        if (i + 1 == argc)
-            bad_usage(option + " needs a value");
-        std::string value = argv[++i];
-        std::error_code error;
-        if (option == "--out") {
-            if (value.empty())
-                bad_usage("--out: the folder name is empty");
-            if (fs::exists(value, error) && !fs::is_directory(value, error))
-                bad_usage("--out: " + value + " is not a folder");
-            recorder.out = value;
-        } else if (option == "--gif") {
-            o.gif = output_file(option, value);
-        } else if (option == "--video") {
-            o.video = output_file(option, value);
-            if (!record::video_format_known(value))
-                bad_usage("--video: " + value + " is not a .mp4, .webm or .mkv file");
-        } else if (option == "--hold") {
-            char* end = nullptr;
-            errno = 0;
-            recorder.hold = std::strtol(value.c_str(), &end, 10);
-            if (value.empty() || *end || errno || recorder.hold < 0 || recorder.hold > 1'000'000)
-                bad_usage("--hold: " + value + " is not a number of frames from 0 to 1000000");
-        } else {
-            if (value.empty() || !fs::is_directory(value, error))
-                bad_usage("--data: " + value + " is not a folder");
-            o.data = value;
-        }
+        take(o, std::string("--") + option_table[c - 256].name, optarg);
     }
+    if (optind < argc)
+        bad_usage(std::string("unexpected argument '") + argv[optind] + "'");
     recorder.out = fs::absolute(recorder.out);
     return o;
 }
 
-template <class Recording> void start(const std::string& path) {
+// Under a temporary name, as every recording is, renamed once written.
+void write_page(int wait) {
+    char name[32];
+    std::snprintf(name, sizeof name, "wait-%02d.png", wait);
+    std::string path = recorder.out / name, message;
+    record::PartialFile page;
+    int fd = page.create(path);
+    if (fd < 0)
+        fail("cannot write " + path + ": " + std::strerror(errno));
+    close(fd);
+    if (!pc::write_screen_png(page.writing(), recorder.shown, &message)) {
+        if (auto at = message.find(page.writing()); at != std::string::npos)
+            message.replace(at, page.writing().size(), path);
+        fail(message);
+    }
+    if (!page.commit())
+        fail("cannot write " + path + ": " + std::strerror(errno));
+}
+
+// An interrupted run leaves what was complete and nothing begun; it then ends by the signal,
+// as a shell expects of it.
+void end_by_signal(int signal) {
+    record::remove_partial_files();
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+}
+
+void catch_signals() {
+    struct sigaction action {};
+    action.sa_handler = end_by_signal;
+    sigfillset(&action.sa_mask);
+    for (int signal : {SIGINT, SIGTERM, SIGHUP})
+        sigaction(signal, &action, nullptr);
+    // Past a size limit a write fails instead, and its message names the file.
+    std::signal(SIGXFSZ, SIG_IGN);
+}
+
+bool names_a_page(const fs::path& file) {
+    std::string name = file.filename();
+    return file.parent_path() == recorder.out && name.size() >= 11 && name.starts_with("wait-") &&
+           name.ends_with(".png") && name.find_first_not_of("0123456789", 5) == name.size() - 4;
+}
+
+// Two outputs that are one file would overwrite each other.
+void refuse_one_file_twice(const Options& o) {
+    auto same = [](const fs::path& a, const fs::path& b) {
+        std::error_code error;
+        return a == b || fs::equivalent(a, b, error);
+    };
+    std::error_code error;
+    fs::path gif = fs::weakly_canonical(o.gif, error), video = fs::weakly_canonical(o.video, error);
+    recorder.out = fs::weakly_canonical(recorder.out, error);
+    if (!o.gif.empty() && !o.video.empty() && same(gif, video))
+        bad_usage("--gif and --video name one file: " + o.video);
+    for (const auto& [option, file] : {std::pair{"--gif", gif}, {"--video", video}})
+        if (!file.empty() && (same(file, recorder.out) || names_a_page(file)))
+            bad_usage(std::string(option) + ": " + file.string() + " is one of the pages of --out");
+}
+
+template <class Start> void start(const std::string& path, Start begin) {
     try {
-        recorder.recordings.emplace_back(path, std::make_unique<Recording>(path));
+        recorder.recordings.emplace_back(path, begin(path));
     } catch (const std::exception& e) {
         fail(e.what());
     }
@@ -149,6 +293,8 @@ template <class Recording> void start(const std::string& path) {
 
 int main(int argc, char** argv) {
     Options options = parse(argc, argv);
+    refuse_one_file_twice(options);
+    catch_signals();
     std::error_code error;
     fs::create_directories(recorder.out, error);
     if (error)
@@ -158,9 +304,9 @@ int main(int argc, char** argv) {
             "taviro-record"))
         return 1;
     if (!options.gif.empty())
-        start<record::GifRecording>(options.gif);
+        start(options.gif, std::make_unique<record::GifRecording, const std::string&>);
     if (!options.video.empty())
-        start<record::VideoRecording>(options.video);
+        start(options.video, options.video_module->start);
     if (!recorder.recordings.empty())
         pc::headless::on_frame([](const pc::headless::Frame& f) {
             recorder.shown.update();
@@ -173,12 +319,8 @@ int main(int argc, char** argv) {
         });
     // The screen a viewer sees for the whole wait: memory and DAC as they are when it begins.
     pc::headless::on_key_wait([] {
-        char name[32];
-        std::snprintf(name, sizeof name, "wait-%02d.png", ++recorder.waits);
-        std::string message;
         recorder.shown.update();
-        if (!pc::write_screen_png(recorder.out / name, recorder.shown, &message))
-            fail(message);
+        write_page(++recorder.waits);
         return pc::headless::KeyPress{recorder.hold, {13}};
     });
     std::atexit(finish);

@@ -1,5 +1,7 @@
 #include "video_recording.h"
 
+#include "video_module.h"
+
 #include "clock.h"
 
 extern "C" {
@@ -8,6 +10,8 @@ extern "C" {
 #include <libavutil/opt.h>
 #include <libswscale/swscale.h>
 }
+
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -23,12 +27,19 @@ struct Format {
     AVPixelFormat pixels;
     // Encoder options, name and value.
     std::initializer_list<std::pair<const char*, const char*>> options;
+    const char* muxer_flags = nullptr; // movflags
 };
 
 // Chosen on a full run: slower presets cost more and made no smaller a video whose fades
 // change every pixel of many frames.
 const Format formats[] = {
-    {".mp4", "mp4", "libx264", AV_PIX_FMT_YUV420P, {{"preset", "veryfast"}, {"crf", "23"}}},
+    // The index first, so that a browser plays the file before it has all of it.
+    {".mp4",
+     "mp4",
+     "libx264",
+     AV_PIX_FMT_YUV420P,
+     {{"preset", "veryfast"}, {"crf", "23"}},
+     "+faststart"},
     {".webm",
      "webm",
      "libvpx-vp9",
@@ -64,10 +75,6 @@ std::int64_t in_frames(std::int64_t ns) {
 
 } // namespace
 
-bool video_format_known(const std::string& path) {
-    return format_of(path) != nullptr;
-}
-
 VideoRecording::VideoRecording(const std::string& path)
     : Recording(std::filesystem::absolute(path)), sharp_(width, height, pc::Look::sharp),
       scaled_(width * height) {
@@ -88,7 +95,11 @@ void VideoRecording::open() {
     const AVCodec* encoder = avcodec_find_encoder_by_name(f->encoder);
     if (!encoder)
         fail(std::string("this FFmpeg has no ") + f->encoder + " encoder");
-    check(avformat_alloc_output_context2(&format_, nullptr, f->muxer, nullptr));
+    // Named as a file, so that no name can pick another of FFmpeg's protocols; the muxer opens
+    // it again by that name to move the index to the front.
+    ::close(create_file());
+    const std::string url = "file:" + file_.writing();
+    check(avformat_alloc_output_context2(&format_, nullptr, f->muxer, url.c_str()));
     codec_ = avcodec_alloc_context3(encoder);
     stream_ = avformat_new_stream(format_, nullptr);
     packet_ = av_packet_alloc();
@@ -121,9 +132,9 @@ void VideoRecording::open() {
     if (!convert_)
         fail("no conversion to the video's pixels");
 
-    // Named as a file, so that no name can pick another of FFmpeg's protocols.
-    check(avio_open(&format_->pb, ("file:" + path_).c_str(), AVIO_FLAG_WRITE));
-    note_file_made();
+    check(avio_open(&format_->pb, url.c_str(), AVIO_FLAG_WRITE));
+    if (f->muxer_flags)
+        check(av_opt_set(format_->priv_data, "movflags", f->muxer_flags, 0));
     check(avformat_write_header(format_, nullptr));
 }
 
@@ -223,3 +234,10 @@ void VideoRecording::check(int result) const {
 }
 
 } // namespace record
+
+extern "C" const record::VideoModule taviro_video_module = {
+    [](const std::string& path) { return record::format_of(path) != nullptr; },
+    [](const std::string& path) -> std::unique_ptr<record::Recording> {
+        return std::make_unique<record::VideoRecording>(path);
+    },
+};

@@ -17,10 +17,6 @@ struct SwsContext;
 
 namespace record {
 
-// The container follows the file's extension: ".mp4" H.264, ".webm" VP9, ".mkv" lossless RGB.
-// False for any other name.
-bool video_format_known(const std::string& path);
-
 class VideoRecording : public Recording {
   public:
     static constexpr int width = 960, height = 720;
