@@ -637,20 +637,19 @@ def measure(page, root, site, url):
     print(f"CPU of the browser's processes over 10 s: {cpu * 1000:.1f} ms during a key wait "
           f"({cpu * 10:.3f} % of a core)")
     # Side by side: the two screen sizes and the plain page, one after the other, three times.
-    figures = {"960 x 720": [], "1920 x 1080 DPR 2": [], "plain": []}
+    figures = {"960 x 720": [], "1920 x 1080 DPR 2": [], "the plain page": []}
     for _ in range(5):
         seconds, cpu, screens, black = fade(page, url)
         figures["960 x 720"].append((seconds, cpu))
         page.screen(1920, 1080, 2)
         figures["1920 x 1080 DPR 2"].append(fade(page, url)[:2])
         page.call("Emulation.clearDeviceMetricsOverride")
-        figures["plain"].append((None, plain_fade(page, root, site, banner)))
-    paints = page.eval(f"paints.length")
+        figures["the plain page"].append((None, plain_fade(page, root, site, banner)))
     for what, runs in figures.items():
-        print(f"the banner's fade-out at {what}: " + ", ".join(
+        print(f"the banner's fade-out, {what}: " + ", ".join(
             (f"{s:.3f} s " if s else "") + f"{c:.3f} s CPU" for s, c in runs))
     print(f"the banner's fade-out at 960 x 720: {black + 1} screens up to the black one, one "
-          f"every {(screens[black][0] - screens[0][0]) / black:.2f} ms; {paints} paints so far")
+          f"every {(screens[black][0] - screens[0][0]) / black:.2f} ms")
 
 
 def main():
