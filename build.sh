@@ -2,7 +2,8 @@
 # Sets up a Debian 12 machine with what the job needs, builds with the CMake presets of
 # CMakePresets.json, and then:
 #   ./build.sh play [-- OPTIONS]  plays the intro in a window (build/)
-#   ./build.sh web                serves it as a web page on http://127.0.0.1:8000/ (build-web/)
+#   ./build.sh web [PORT]         serves it as a web page on http://127.0.0.1:PORT/ (8000 by
+#                                 default; build-web/)
 #   ./build.sh package            makes the Debian packages build/taviro_VERSION_amd64.deb (the
 #                                 game) and build/libtaviro-dev_VERSION_amd64.deb (the library)
 #   ./build.sh test               runs every test: the plain build, the build with AddressSanitizer
@@ -13,7 +14,7 @@ cd "$(dirname "$0")"
 
 what=${1:-}
 if [[ $what != play && $what != test && $what != web && $what != package ]]; then
-    echo "usage: $0 play|web|package|test" >&2
+    echo "usage: $0 play [-- OPTIONS] | web [PORT] | package | test" >&2
     exit 2
 fi
 shift
@@ -73,8 +74,7 @@ package)
 web)
     build play
     build web
-    echo "The intro is at http://127.0.0.1:8000/ (Ctrl+C stops the server)"
-    exec /usr/bin/python3 -m http.server --bind 127.0.0.1 --directory build-web/site 8000
+    exec /usr/bin/python3 programs/web/serve.py build-web/site "$@"
     ;;
 esac
 

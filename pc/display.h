@@ -14,5 +14,8 @@ void sleep_until(std::int64_t t);
 void wait_for_key();
 // The video mode has just changed.
 void mode_changed(int mode);
+// A data file is about to be opened; returns once it is there or will never be (a page waits
+// for its download).
+void file_wanted(const char* name);
 
 } // namespace pc::display

@@ -1,6 +1,7 @@
 // Data files: only regular files are opened, the open never waits for a writer, and a test may
 // trace the names asked for.
 
+#include "display.h"
 #include "machine.h"
 #include "pc.h"
 
@@ -21,6 +22,7 @@ void trace_file_opens(std::vector<std::string>* log) {
 std::FILE* open_regular_file(const char* name) {
     if (file_opens)
         file_opens->emplace_back(name);
+    display::file_wanted(name);
     int fd = ::open(name, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return nullptr;

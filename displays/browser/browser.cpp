@@ -36,14 +36,19 @@ EM_JS(void, page_wake, (), {
     if (wake)
         wake();
 });
-// All at once; a file the server does not have is left out, so that the intro finds it
-// missing as it would on a disk.
-EM_ASYNC_JS(void, page_fetch_files, (const char* names), {
-    await Promise.all(UTF8ToString(names).split("\n").map(async name => {
-        const response = await fetch(name).catch(() => null);
-        if (response && response.ok)
-            FS.writeFile(name, new Uint8Array(await response.arrayBuffer()));
-    }));
+// The page fetches them all at once, in this order; a file the server does not have, or that
+// does not come in time, is left out, so that the intro finds it missing as it would on a disk.
+EM_JS(void, page_fetch_files, (const char* names), {
+    Module.taviroFetched = {};
+    for (const name of UTF8ToString(names).split("\n"))
+        Module.taviroFetched[name] = Module.taviroFetch(name).then(bytes => {
+            if (bytes)
+                FS.writeFile(name, bytes);
+        });
+});
+// Returns once the named file is in, or will never be.
+EM_ASYNC_JS(void, page_file_arrival, (const char* name), {
+    await Module.taviroFetched[UTF8ToString(name)];
 });
 // clang-format on
 
@@ -85,13 +90,12 @@ std::int64_t now() {
     return static_cast<std::int64_t>((emscripten_get_now() - page().start_ms) * 1e6);
 }
 
-// Whole milliseconds are slept on the browser's timers, which may wake late but never early;
-// what is left below a millisecond is waited out here.
+// Slept on the browser's timers, in whole milliseconds rounded up: a wait ends up to a
+// millisecond late rather than spinning through the last fraction.
 void sleep_until(std::int64_t t) {
     show_frame();
     for (std::int64_t left = t - now(); left > 0; left = t - now())
-        if (left >= 1'000'000)
-            emscripten_sleep(static_cast<unsigned>((left + 999'999) / 1'000'000));
+        emscripten_sleep(static_cast<unsigned>((left + 999'999) / 1'000'000));
 }
 
 void wait_for_key() {
@@ -102,6 +106,10 @@ void wait_for_key() {
 }
 
 void mode_changed(int) {}
+
+void file_wanted(const char* name) {
+    page_file_arrival(name);
+}
 
 } // namespace pc::display
 
@@ -117,18 +125,18 @@ void fetch_files(const char* const* names, int count) {
 } // namespace pc::browser
 
 // A key going down in the page: the page writes the browser's name for it ("Enter", "ArrowUp",
-// "a", "A") into taviro_key_name and calls taviro_key; a click on the picture is Enter.
+// "a", "A") into taviro_key_name and calls taviro_key; a click or tap is Enter. Keys with Ctrl,
+// Alt or Meta stay the browser's.
 namespace {
 char key_name[32];
 }
 extern "C" EMSCRIPTEN_KEEPALIVE char* taviro_key_name() {
     return key_name;
 }
-extern "C" EMSCRIPTEN_KEEPALIVE void taviro_key(int ctrl) {
+extern "C" EMSCRIPTEN_KEEPALIVE void taviro_key() {
     // A name of one byte is a character; no other character has a PC key code.
     bool character = std::strlen(key_name) == 1;
-    for (int code :
-         character && !ctrl ? pc::text_key_codes(key_name) : pc::named_key_codes(key_name, ctrl))
+    for (int code : character ? pc::text_key_codes(key_name) : pc::named_key_codes(key_name, false))
         pc::key_push(code);
     if (pc::key_waiting())
         page_wake();

@@ -84,4 +84,6 @@ void wait_for_key() {
 
 void mode_changed(int) {}
 
+void file_wanted(const char*) {}
+
 } // namespace pc::display

@@ -566,6 +566,8 @@ void mode_changed(int mode) {
         open_window();
 }
 
+void file_wanted(const char*) {}
+
 } // namespace pc::display
 
 namespace pc::window {
