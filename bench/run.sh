@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# The benchmarks with the ratios that matter, the scaler against its floor, and the CPU time of the whole intro on the
-# headless display. Needs ./build.sh to have built build/.
+# The benchmarks with the ratios that matter, the scaler against its floor, and the CPU time
+# of the whole intro on the headless display. Needs ./build.sh to have built build/.
 set -euo pipefail
 cd "$(dirname "$0")/../build"
 # The median of five runs of each, as the machine may be busy with other work.
