@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 #ifdef __x86_64__
 #include <immintrin.h>
 #endif
@@ -59,26 +60,45 @@ bool has_avx2() {
     return __builtin_cpu_supports("avx2");
 }
 // Eight pixels at a time, each eight from the eight row pixels from one on, moved into place by
-// one permutation within a vector register, and stored in each of `rows` rows.
-__attribute__((target("avx2"))) void permute(const std::uint32_t* row, const Eight* eights,
+// one permutation within a vector register: row's stored in each of `rows` rows, then next's,
+// if given, in the row after them.
+__attribute__((target("avx2"))) void permute(const std::uint32_t* row, std::size_t rows,
+                                             const std::uint32_t* next, const Eight* eights,
                                              std::size_t count, std::uint32_t* dest,
-                                             std::size_t pitch, std::size_t rows) {
-    for (std::size_t e = 0; e < count; ++e) {
+                                             std::size_t pitch) {
+    auto eight = [&](const std::uint32_t* from, std::size_t e) __attribute__((target("avx2"))) {
         __m256i lanes = _mm256_cvtepu8_epi32(
             _mm_loadl_epi64(reinterpret_cast<const __m128i*>(eights[e].lanes.data())));
-        __m256i pixels =
-            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + eights[e].first));
-        __m256i moved = _mm256_permutevar8x32_epi32(pixels, lanes);
+        return _mm256_permutevar8x32_epi32(
+            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + eights[e].first)), lanes);
+    };
+    // `together` eights at a time, so that their loads overlap.
+    auto place = [&](std::size_t e, auto together) __attribute__((target("avx2"))) {
+        constexpr std::size_t n = decltype(together)::value;
+        __m256i moved[n];
+        for (std::size_t k = 0; k < n; ++k)
+            moved[k] = eight(row, e + k);
+        std::uint32_t* out = dest + 8 * e;
         for (std::size_t r = 0; r < rows; ++r)
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(dest + r * pitch + 8 * e), moved);
-    }
+            for (std::size_t k = 0; k < n; ++k)
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + r * pitch + 8 * k), moved[k]);
+        if (next)
+            for (std::size_t k = 0; k < n; ++k)
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + rows * pitch + 8 * k),
+                                    eight(next, e + k));
+    };
+    std::size_t e = 0;
+    for (; e + 4 <= count; e += 4)
+        place(e, std::integral_constant<std::size_t, 4>());
+    for (; e < count; ++e)
+        place(e, std::integral_constant<std::size_t, 1>());
 }
 #else
 bool has_avx2() {
     return false;
 }
-void permute(const std::uint32_t*, const Eight*, std::size_t, std::uint32_t*, std::size_t,
-             std::size_t) {}
+void permute(const std::uint32_t*, std::size_t, const std::uint32_t*, const Eight*, std::size_t,
+             std::uint32_t*, std::size_t) {}
 #endif
 
 } // namespace
@@ -144,12 +164,14 @@ Widening::Widening(std::vector<int> index) : index_(std::move(index)) {
     }
 }
 
-void Widening::operator()(const std::uint32_t* row, std::uint32_t* dest, std::size_t pitch,
-                          std::size_t rows) const {
-    permute(row, eights_.data(), eights_.size(), dest, pitch, rows);
-    std::size_t done = 8 * eights_.size();
+void Widening::operator()(const std::uint32_t* row, std::size_t rows, const std::uint32_t* next,
+                          std::uint32_t* dest, std::size_t pitch) const {
+    permute(row, rows, next, eights_.data(), eights_.size(), dest, pitch);
+    std::size_t done = 8 * eights_.size(), rest = index_.size() - done;
     for (std::size_t r = 0; r < rows; ++r)
-        gather(row, index_.data() + done, dest + r * pitch + done, index_.size() - done);
+        gather(row, index_.data() + done, dest + r * pitch + done, rest);
+    if (next)
+        gather(next, index_.data() + done, dest + rows * pitch + done, rest);
 }
 
 Scaler::Scaler(int source_width, ScaleAxis cols, ScaleAxis rows)
@@ -182,7 +204,7 @@ const std::uint32_t* Scaler::run_colours(const std::uint8_t* source, const std::
         const std::uint32_t* pixels = source_colours_.data();
         through_palette(source + row * source_width_, colours, source_colours_.data(),
                         static_cast<std::size_t>(source_width_));
-        runs_(pixels, runs, 0, 1);
+        runs_(pixels, 1, nullptr, runs, 0);
         for (const Blend& b : blends_)
             runs[b.run] =
                 blend(pixels[b.index], pixels[b.index + 1], static_cast<std::uint32_t>(b.weight));
@@ -192,28 +214,28 @@ const std::uint32_t* Scaler::run_colours(const std::uint8_t* source, const std::
 }
 
 // Each target row is the widening of one row of run colours: a source row's, or where the target
-// row straddles two, the two blended. Target rows showing the same source row are widened
-// together, each eight pixels worked out once.
+// row straddles two, the two blended. The rows showing one source row and the row after them
+// that blends it with the next are widened together, each eight pixels placed once for all.
 void Scaler::draw(const std::uint8_t* source, const std::uint32_t* colours, std::uint32_t* dest,
                   int dest_pitch) {
     run_colours_row_ = {-1, -1};
     auto pitch = static_cast<std::size_t>(dest_pitch);
-    for (std::size_t y = 0; y < rows_.index.size();) {
-        std::uint32_t* out = dest + y * pitch;
-        const std::uint32_t* upper = run_colours(source, colours, rows_.index[y]);
-        if (!rows_.weight[y]) {
-            std::size_t same = 1;
-            while (y + same < rows_.index.size() && rows_.index[y + same] == rows_.index[y] &&
-                   !rows_.weight[y + same])
-                ++same;
-            target_(upper, out, pitch, same);
-            y += same;
-        } else {
-            blend_rows(upper, run_colours(source, colours, rows_.index[y] + 1),
-                       static_cast<std::uint32_t>(rows_.weight[y]), mixed_.data(), runs_.size());
-            target_(mixed_.data(), out, pitch, 1);
-            ++y;
+    std::size_t height = rows_.index.size();
+    for (std::size_t y = 0; y < height;) {
+        int row = rows_.index[y];
+        const std::uint32_t* upper = run_colours(source, colours, row);
+        std::size_t same = 0;
+        while (y + same < height && rows_.index[y + same] == row && !rows_.weight[y + same])
+            ++same;
+        const std::uint32_t* next = nullptr;
+        if (y + same < height && rows_.index[y + same] == row) {
+            blend_rows(upper, run_colours(source, colours, row + 1),
+                       static_cast<std::uint32_t>(rows_.weight[y + same]), mixed_.data(),
+                       runs_.size());
+            next = mixed_.data();
         }
+        target_(upper, same, next, dest + y * pitch, pitch);
+        y += same + (next ? 1 : 0);
     }
 }
 

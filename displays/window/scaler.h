@@ -40,10 +40,10 @@ class Widening {
     Widening() = default;
     explicit Widening(std::vector<int> index);
     std::size_t size() const { return index_.size(); }
-    // The same widening into each of `rows` rows of dest, pitch pixels apart. row has 8 pixels
-    // to spare beyond the last one index gives.
-    void operator()(const std::uint32_t* row, std::uint32_t* dest, std::size_t pitch,
-                    std::size_t rows) const;
+    // row widened into each of `rows` rows of dest, pitch pixels apart, and next, if given, into
+    // the row after them. Each has 8 pixels to spare beyond the last one index gives.
+    void operator()(const std::uint32_t* row, std::size_t rows, const std::uint32_t* next,
+                    std::uint32_t* dest, std::size_t pitch) const;
 
     // Eight pixels: the first row's pixel each shows, counted from the first one's.
     struct Eight {
