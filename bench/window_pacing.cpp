@@ -82,7 +82,7 @@ void report_fade(const char* name, const std::vector<Shown>& shown) {
     if (missing == 0)
         std::printf("one per retrace step, none missed");
     else
-        std::printf("%d retrace steps passed without a frame of their own", missing);
+        std::printf("retrace steps that passed without a frame of their own: %d", missing);
     std::printf("; interval mean %.4f ms (period %.4f ms, %+.3f%%), longest %.3f ms\n", mean,
                 period_ms, (mean / period_ms - 1) * 100, longest);
 }
