@@ -30,9 +30,9 @@ std::uint32_t blend(std::uint32_t a, std::uint32_t b, std::uint32_t weight_b) {
 __attribute__((target_clones("avx2", "default"))) void
 blend_rows(const std::uint32_t* a, const std::uint32_t* b, std::uint32_t weight_b,
            std::uint32_t* out, std::size_t width) {
-    const auto* pa = reinterpret_cast<const std::uint8_t*>(a);
-    const auto* pb = reinterpret_cast<const std::uint8_t*>(b);
-    auto* po = reinterpret_cast<std::uint8_t*>(out);
+    const auto* __restrict pa = reinterpret_cast<const std::uint8_t*>(a);
+    const auto* __restrict pb = reinterpret_cast<const std::uint8_t*>(b);
+    auto* __restrict po = reinterpret_cast<std::uint8_t*>(out);
     auto wb = static_cast<std::uint16_t>(weight_b), wa = static_cast<std::uint16_t>(256 - wb);
     for (std::size_t j = 0; j < width * 4; ++j)
         po[j] = static_cast<std::uint8_t>(static_cast<std::uint16_t>(pa[j] * wa + pb[j] * wb) >> 8);
@@ -66,18 +66,20 @@ __attribute__((target("avx2"))) void permute(const std::uint32_t* row, std::size
                                              const std::uint32_t* next, const Eight* eights,
                                              std::size_t count, std::uint32_t* dest,
                                              std::size_t pitch) {
-    auto eight = [&](const std::uint32_t* from, std::size_t e) __attribute__((target("avx2"))) {
-        __m256i lanes = _mm256_cvtepu8_epi32(
-            _mm_loadl_epi64(reinterpret_cast<const __m128i*>(eights[e].lanes.data())));
-        return _mm256_permutevar8x32_epi32(
-            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + eights[e].first)), lanes);
-    };
-    // `together` eights at a time, so that their loads overlap.
+    // `together` eights at a time, so that their loads overlap, all loaded before any store.
     auto place = [&](std::size_t e, auto together) __attribute__((target("avx2"))) {
         constexpr std::size_t n = decltype(together)::value;
-        __m256i moved[n];
-        for (std::size_t k = 0; k < n; ++k)
-            moved[k] = eight(row, e + k);
+        __m256i moved[n], blended[n];
+        for (std::size_t k = 0; k < n; ++k) {
+            __m256i lanes = _mm256_cvtepu8_epi32(
+                _mm_loadl_epi64(reinterpret_cast<const __m128i*>(eights[e + k].lanes.data())));
+            std::size_t first = static_cast<std::size_t>(eights[e + k].first);
+            moved[k] = _mm256_permutevar8x32_epi32(
+                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + first)), lanes);
+            if (next)
+                blended[k] = _mm256_permutevar8x32_epi32(
+                    _mm256_loadu_si256(reinterpret_cast<const __m256i*>(next + first)), lanes);
+        }
         std::uint32_t* out = dest + 8 * e;
         for (std::size_t r = 0; r < rows; ++r)
             for (std::size_t k = 0; k < n; ++k)
@@ -85,7 +87,7 @@ __attribute__((target("avx2"))) void permute(const std::uint32_t* row, std::size
         if (next)
             for (std::size_t k = 0; k < n; ++k)
                 _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + rows * pitch + 8 * k),
-                                    eight(next, e + k));
+                                    blended[k]);
     };
     std::size_t e = 0;
     for (; e + 4 <= count; e += 4)
