@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# The benchmarks with the ratios that matter, and the CPU time of the whole intro on the
-# headless display. Needs ./build.sh to have built build/.
+# The benchmarks with the ratios that matter, the scaler against its floor, and the CPU time
+# of the whole intro on the headless display. Needs ./build.sh to have built build/.
 set -euo pipefail
 cd "$(dirname "$0")/../build"
 # The median of five runs of each, as the machine may be busy with other work.
@@ -20,6 +20,9 @@ cd "$(dirname "$0")/../build"
                cpu["BM_displaypccfile"] / cpu["BM_SDL_image/wm"],
                cpu["BM_displaypccfile"] / cpu["BM_fread_whole/wm"]
     }'
+echo
+# The scaler's sharp look against a memset of the same pixels, taking turns.
+./scaler-bench
 echo
 cd data
 TIMEFORMAT='whole intro on the headless display (taviro-record --hold 1): %3U s user, %3S s system'

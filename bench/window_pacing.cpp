@@ -1,9 +1,9 @@
 // Measures the window: fades in and out over a screen of all 256 colours, reporting the frames
-// shown during each (101 retrace steps: one frame each, none missed), their intervals and the
-// CPU time the fades cost, the player's and, when TAVIRO_XSERVER_PID names it, the X server's.
-// With --key-wait, then a key wait, whose CPU time is reported when the key comes, followed by
-// the moment the next fade begins (CLOCK_MONOTONIC, for comparison with the moment the key was
-// sent).
+// shown during each (101 retrace steps, at best one frame each), the steps that passed without
+// a frame of their own, their intervals and the CPU time the fades cost, the player's and, when
+// TAVIRO_XSERVER_PID names it, the X server's. With --key-wait, then a key wait, whose CPU time is
+// reported when the key comes, followed by the moment the next fade begins (CLOCK_MONOTONIC, for
+// comparison with the moment the key was sent).
 //
 // usage: window-pacing [--fullscreen] [--key-wait]   (SDL_RENDER_DRIVER=software: no GPU path)
 
@@ -77,10 +77,14 @@ void report_fade(const char* name, const std::vector<Shown>& shown) {
         longest = std::max(longest, interval);
         missing += static_cast<int>(shown[i].frame - shown[i - 1].frame - 1);
     }
-    std::printf("%s: %zu frames shown, one per retrace step, %d missed; interval mean %.4f ms "
-                "(period %.4f ms, %+.3f%%), longest %.3f ms\n",
-                name, shown.size(), missing, sum / static_cast<double>(shown.size() - 1), period_ms,
-                (sum / static_cast<double>(shown.size() - 1) / period_ms - 1) * 100, longest);
+    double mean = sum / static_cast<double>(shown.size() - 1);
+    std::printf("%s: %zu frames shown, ", name, shown.size());
+    if (missing == 0)
+        std::printf("one per retrace step, none missed");
+    else
+        std::printf("retrace steps that passed without a frame of their own: %d", missing);
+    std::printf("; interval mean %.4f ms (period %.4f ms, %+.3f%%), longest %.3f ms\n", mean,
+                period_ms, (mean / period_ms - 1) * 100, longest);
 }
 
 } // namespace

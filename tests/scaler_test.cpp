@@ -107,7 +107,8 @@ TEST(ScaleScreen, GivesTheFirstScalersBytesAtEverySize) {
         c = next() & 0xFFFFFF;
     struct Size {
         int w, h;
-    } sizes[] = {{320, 200}, {960, 720}, {1440, 1080}, {2880, 2160}, {1000, 601}, {333, 250}};
+    } sizes[] = {{320, 200}, {960, 720},  {1440, 1080}, {2880, 2160}, {1000, 601},
+                 {333, 250}, {1277, 958}, {200, 150},   {100, 75},    {5, 3}};
     for (auto look : {pc::Look::sharp, pc::Look::nearest})
         for (const Size& s : sizes) {
             pc::ScaleAxis cols =

@@ -5,9 +5,15 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
+#ifdef __x86_64__
+#include <immintrin.h>
+#endif
 
 namespace pc {
 namespace {
+
+using Eight = Widening::Eight;
 
 constexpr double monitor_aspect = 4.0 / 3.0;
 
@@ -21,19 +27,81 @@ std::uint32_t blend(std::uint32_t a, std::uint32_t b, std::uint32_t weight_b) {
 
 // The same blend over whole rows, a byte at a time, which the compiler turns into vector
 // arithmetic: no channel carries into the next, as every sum stays below 65,536.
-void blend_rows(const std::uint32_t* a, const std::uint32_t* b, std::uint32_t weight_b,
-                std::uint32_t* out, std::size_t width) {
-    const auto* pa = reinterpret_cast<const std::uint8_t*>(a);
-    const auto* pb = reinterpret_cast<const std::uint8_t*>(b);
-    auto* po = reinterpret_cast<std::uint8_t*>(out);
+__attribute__((target_clones("avx2", "default"))) void
+blend_rows(const std::uint32_t* a, const std::uint32_t* b, std::uint32_t weight_b,
+           std::uint32_t* out, std::size_t width) {
+    const auto* __restrict pa = reinterpret_cast<const std::uint8_t*>(a);
+    const auto* __restrict pb = reinterpret_cast<const std::uint8_t*>(b);
+    auto* __restrict po = reinterpret_cast<std::uint8_t*>(out);
     auto wb = static_cast<std::uint16_t>(weight_b), wa = static_cast<std::uint16_t>(256 - wb);
     for (std::size_t j = 0; j < width * 4; ++j)
         po[j] = static_cast<std::uint8_t>(static_cast<std::uint16_t>(pa[j] * wa + pb[j] * wb) >> 8);
 }
 
-// Runs are written 8 pixels at a time, whole vector stores whatever their length, each one
-// overwriting what the one before wrote past its end; a widened row has room for that.
-constexpr std::size_t spill = 8;
+// Each pixel of dest the pixel of the row that index gives.
+__attribute__((target_clones("avx2", "default"))) void gather(const std::uint32_t* __restrict row,
+                                                              const int* __restrict index,
+                                                              std::uint32_t* __restrict dest,
+                                                              std::size_t n) {
+    for (std::size_t x = 0; x < n; ++x)
+        dest[x] = row[index[x]];
+}
+// A row of palette indices through the palette, with AVX2 (where the processor has it) in
+// vector gathers.
+__attribute__((target_clones("avx2", "default"))) void
+through_palette(const std::uint8_t* __restrict source, const std::uint32_t* __restrict colours,
+                std::uint32_t* __restrict row, std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i)
+        row[i] = colours[source[i]];
+}
+
+#ifdef __x86_64__
+bool has_avx2() {
+    return __builtin_cpu_supports("avx2");
+}
+// Eight pixels at a time, each eight from the eight row pixels from one on, moved into place by
+// one permutation within a vector register: row's stored in each of `rows` rows, then next's,
+// if given, in the row after them.
+__attribute__((target("avx2"))) void permute(const std::uint32_t* row, std::size_t rows,
+                                             const std::uint32_t* next, const Eight* eights,
+                                             std::size_t count, std::uint32_t* dest,
+                                             std::size_t pitch) {
+    // `together` eights at a time, so that their loads overlap, all loaded before any store.
+    auto place = [&](std::size_t e, auto together) __attribute__((target("avx2"))) {
+        constexpr std::size_t n = decltype(together)::value;
+        __m256i moved[n], blended[n];
+        for (std::size_t k = 0; k < n; ++k) {
+            __m256i lanes = _mm256_cvtepu8_epi32(
+                _mm_loadl_epi64(reinterpret_cast<const __m128i*>(eights[e + k].lanes.data())));
+            std::size_t first = static_cast<std::size_t>(eights[e + k].first);
+            moved[k] = _mm256_permutevar8x32_epi32(
+                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + first)), lanes);
+            if (next)
+                blended[k] = _mm256_permutevar8x32_epi32(
+                    _mm256_loadu_si256(reinterpret_cast<const __m256i*>(next + first)), lanes);
+        }
+        std::uint32_t* out = dest + 8 * e;
+        for (std::size_t r = 0; r < rows; ++r)
+            for (std::size_t k = 0; k < n; ++k)
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + r * pitch + 8 * k), moved[k]);
+        if (next)
+            for (std::size_t k = 0; k < n; ++k)
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + rows * pitch + 8 * k),
+                                    blended[k]);
+    };
+    std::size_t e = 0;
+    for (; e + 4 <= count; e += 4)
+        place(e, std::integral_constant<std::size_t, 4>());
+    for (; e < count; ++e)
+        place(e, std::integral_constant<std::size_t, 1>());
+}
+#else
+bool has_avx2() {
+    return false;
+}
+void permute(const std::uint32_t*, std::size_t, const std::uint32_t*, const Eight*, std::size_t,
+             std::uint32_t*, std::size_t) {}
+#endif
 
 } // namespace
 
@@ -83,55 +151,93 @@ Scaler::Scaler(int width, int height, Look look)
              look == Look::sharp ? sharp_axis(screen_height, height)
                                  : nearest_axis(screen_height, height)) {}
 
+Widening::Widening(std::vector<int> index) : index_(std::move(index)) {
+    if (!has_avx2())
+        return;
+    for (std::size_t x = 0; x + 8 <= index_.size(); x += 8) {
+        Eight e{index_[x], {}};
+        for (std::size_t k = 0; k < 8; ++k)
+            e.lanes[k] = static_cast<std::uint8_t>(std::min(index_[x + k] - e.first, 8));
+        if (e.lanes[7] > 7) {
+            eights_.clear();
+            return;
+        }
+        eights_.push_back(e);
+    }
+}
+
+void Widening::operator()(const std::uint32_t* row, std::size_t rows, const std::uint32_t* next,
+                          std::uint32_t* dest, std::size_t pitch) const {
+    permute(row, rows, next, eights_.data(), eights_.size(), dest, pitch);
+    std::size_t done = 8 * eights_.size(), rest = index_.size() - done;
+    for (std::size_t r = 0; r < rows; ++r)
+        gather(row, index_.data() + done, dest + r * pitch + done, rest);
+    if (next)
+        gather(next, index_.data() + done, dest + rows * pitch + done, rest);
+}
+
 Scaler::Scaler(int source_width, ScaleAxis cols, ScaleAxis rows)
-    : source_width_(source_width), cols_(std::move(cols)), rows_(std::move(rows)) {
-    for (std::size_t t = 0; t < cols_.index.size(); ++t) {
-        if (!runs_.empty() && runs_.back().index == cols_.index[t] &&
-            runs_.back().weight == cols_.weight[t])
-            ++runs_.back().count;
-        else
-            runs_.push_back({cols_.index[t], cols_.weight[t], 1});
+    : source_width_(source_width), rows_(std::move(rows)), source_colours_(source_width + 8) {
+    std::vector<int> run_index, target_run;
+    std::vector<int> run_weight;
+    for (std::size_t x = 0; x < cols.index.size(); ++x) {
+        if (run_index.empty() || run_index.back() != cols.index[x] ||
+            run_weight.back() != cols.weight[x]) {
+            run_index.push_back(cols.index[x]);
+            run_weight.push_back(cols.weight[x]);
+            if (cols.weight[x])
+                blends_.push_back(
+                    {static_cast<int>(run_index.size() - 1), cols.index[x], cols.weight[x]});
+        }
+        target_run.push_back(static_cast<int>(run_index.size() - 1));
     }
-    for (auto& row : widened_)
-        row.resize(cols_.index.size() + spill);
+    runs_ = Widening(std::move(run_index));
+    target_ = Widening(std::move(target_run));
+    for (auto& row : run_colours_)
+        row.resize(runs_.size() + 8);
+    mixed_.resize(runs_.size() + 8);
 }
 
-void Scaler::widen_row(const std::uint8_t* source, const std::uint32_t* colours,
-                       const std::vector<Run>& runs, std::uint32_t* dest) {
-    for (const Run& r : runs) {
-        std::uint32_t c = colours[source[r.index]];
-        if (r.weight)
-            c = blend(c, colours[source[r.index + 1]], static_cast<std::uint32_t>(r.weight));
-        for (int j = 0; j < r.count; j += spill)
-            for (std::size_t k = 0; k < spill; ++k)
-                dest[j + k] = c;
-        dest += r.count;
-    }
-}
-
-const std::uint32_t* Scaler::widened(const std::uint8_t* source, const std::uint32_t* colours,
-                                     int row) {
+const std::uint32_t* Scaler::run_colours(const std::uint8_t* source, const std::uint32_t* colours,
+                                         int row) {
     std::size_t slot = row & 1;
-    if (widened_row_[slot] != row) {
-        widen_row(source + row * source_width_, colours, runs_, widened_[slot].data());
-        widened_row_[slot] = row;
+    std::uint32_t* runs = run_colours_[slot].data();
+    if (run_colours_row_[slot] != row) {
+        const std::uint32_t* pixels = source_colours_.data();
+        through_palette(source + row * source_width_, colours, source_colours_.data(),
+                        static_cast<std::size_t>(source_width_));
+        runs_(pixels, 1, nullptr, runs, 0);
+        for (const Blend& b : blends_)
+            runs[b.run] =
+                blend(pixels[b.index], pixels[b.index + 1], static_cast<std::uint32_t>(b.weight));
+        run_colours_row_[slot] = row;
     }
-    return widened_[slot].data();
+    return runs;
 }
 
-// Each source row is widened once; target rows then copy or blend the widened rows.
+// Each target row is the widening of one row of run colours: a source row's, or where the target
+// row straddles two, the two blended. The rows showing one source row and the row after them
+// that blends it with the next are widened together, each eight pixels placed once for all.
 void Scaler::draw(const std::uint8_t* source, const std::uint32_t* colours, std::uint32_t* dest,
                   int dest_pitch) {
-    std::size_t width = cols_.index.size();
-    widened_row_ = {-1, -1};
-    for (std::size_t y = 0; y < rows_.index.size(); ++y) {
-        std::uint32_t* out = dest + y * dest_pitch;
-        const std::uint32_t* upper = widened(source, colours, rows_.index[y]);
-        if (!rows_.weight[y])
-            std::memcpy(out, upper, width * sizeof(std::uint32_t));
-        else
-            blend_rows(upper, widened(source, colours, rows_.index[y] + 1),
-                       static_cast<std::uint32_t>(rows_.weight[y]), out, width);
+    run_colours_row_ = {-1, -1};
+    auto pitch = static_cast<std::size_t>(dest_pitch);
+    std::size_t height = rows_.index.size();
+    for (std::size_t y = 0; y < height;) {
+        int row = rows_.index[y];
+        const std::uint32_t* upper = run_colours(source, colours, row);
+        std::size_t same = 0;
+        while (y + same < height && rows_.index[y + same] == row && !rows_.weight[y + same])
+            ++same;
+        const std::uint32_t* next = nullptr;
+        if (y + same < height && rows_.index[y + same] == row) {
+            blend_rows(upper, run_colours(source, colours, row + 1),
+                       static_cast<std::uint32_t>(rows_.weight[y + same]), mixed_.data(),
+                       runs_.size());
+            next = mixed_.data();
+        }
+        target_(upper, same, next, dest + y * pitch, pitch);
+        y += same + (next ? 1 : 0);
     }
 }
 

@@ -31,6 +31,31 @@ struct ScaleAxis {
 ScaleAxis sharp_axis(int source_size, int target_size); // the sharp look
 ScaleAxis nearest_axis(int source_size, int target_size);
 
+// A row of colours made into another, each of its pixels the pixel of the first that index gives,
+// the indices never decreasing. Where the processor allows and every eight indices lie within
+// eight pixels of the first row, as they do where a row is made longer, eight pixels at a time
+// are moved into place by one permutation within a vector register.
+class Widening {
+  public:
+    Widening() = default;
+    explicit Widening(std::vector<int> index);
+    std::size_t size() const { return index_.size(); }
+    // row widened into each of `rows` rows of dest, pitch pixels apart, and next, if given, into
+    // the row after them. Each has 8 pixels to spare beyond the last one index gives.
+    void operator()(const std::uint32_t* row, std::size_t rows, const std::uint32_t* next,
+                    std::uint32_t* dest, std::size_t pitch) const;
+
+    // Eight pixels: the first row's pixel each shows, counted from the first one's.
+    struct Eight {
+        int first;
+        std::array<std::uint8_t, 8> lanes;
+    };
+
+  private:
+    std::vector<int> index_;
+    std::vector<Eight> eights_; // of index_, the whole eights, when widening by eights
+};
+
 // A picture of palette indices enlarged as two axes say, everything it needs worked out when it
 // is made, so that drawing allocates nothing.
 class Scaler {
@@ -46,22 +71,27 @@ class Scaler {
               int dest_pitch);
 
   private:
-    // A stretch of target pixels that all show the same source pixel, or the same blend of two.
-    struct Run {
-        int index, weight, count;
+    // A run that blends two source pixels: its number, the first pixel and the second's weight.
+    struct Blend {
+        int run, index, weight;
     };
-    // One source row through the palette, widened to the target's width.
-    static void widen_row(const std::uint8_t* source, const std::uint32_t* colours,
-                          const std::vector<Run>& runs, std::uint32_t* dest);
-    // Source row `row` widened, once for each frame.
-    const std::uint32_t* widened(const std::uint8_t* source, const std::uint32_t* colours, int row);
+    // The colours of source row `row`'s runs, worked out once for each frame.
+    const std::uint32_t* run_colours(const std::uint8_t* source, const std::uint32_t* colours,
+                                     int row);
 
     int source_width_ = 0;
-    ScaleAxis cols_, rows_;
-    std::vector<Run> runs_; // of cols_
-    // The last two source rows widened through the palette, by the parity of their number.
-    std::array<std::vector<std::uint32_t>, 2> widened_;
-    std::array<int, 2> widened_row_{};
+    ScaleAxis rows_;
+    // Runs: the stretches of target pixels that show the same source pixel or the same blend of
+    // two, whatever the row. The runs from the source pixels, by the one each starts in, and
+    // those that blend two; the target row from the runs.
+    Widening runs_, target_;
+    std::vector<Blend> blends_;
+    // A source row through the palette; the run colours of the last two source rows, by the
+    // parity of their number; and two of them blended.
+    std::vector<std::uint32_t> source_colours_;
+    std::array<std::vector<std::uint32_t>, 2> run_colours_;
+    std::array<int, 2> run_colours_row_{};
+    std::vector<std::uint32_t> mixed_;
 };
 
 // The same in one call, for a picture drawn once.
