@@ -114,6 +114,8 @@ void putimg(std::int16_t x, std::int16_t y, std::int16_t gradient, const imgbuf*
 }
 
 void hanxy(std::int16_t x, std::int16_t y, std::int16_t gradient, const char* format, ...) {
+    if (!hanfont1 || !engfont) // after hanend, or before any inithan
+        fail("FNT file not found or disk error!\n");
     char hanbuf[140] = {};
     std::va_list args;
     va_start(args, format);

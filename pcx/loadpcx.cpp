@@ -70,7 +70,8 @@ void open_picture(const char* name, std::int16_t flag) {
 }
 
 void close_stream() {
-    std::fclose(PCXFp);
+    if (PCXFp)
+        std::fclose(PCXFp);
     PCXFp = nullptr;
     PCXInput.next = PCXInput.end = PCXInput.block;
 }
@@ -265,8 +266,9 @@ void fade(std::int16_t from, std::int16_t to) {
     brightCtrl(0, dac_register_count, R_, G_, B_, to);
 }
 
+// A FIFO, a folder or a device fails at once, as a missing file does.
 int open_or_fail(const char* name, int flags, const char* message) {
-    int fd = ::open(name, flags, 0666);
+    int fd = pc::open_regular(name, flags);
     if (fd < 0)
         fatal_exit(message);
     return fd;
@@ -300,7 +302,10 @@ BYTE* dac_table_block() {
 
 // --- Pictures -------------------------------------------------------------------------------
 
+// A stream still open from an earlier header is closed, and its read-ahead dropped, so each
+// picture is read from its own first byte.
 std::int16_t ReadPCXFileHdr(const char* name, std::int16_t flag) {
+    close_stream();
     PCXFp = pc::open_regular_file(picture_file_name(name, flag).c_str());
     if (!PCXFp)
         return -1;

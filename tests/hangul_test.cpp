@@ -137,6 +137,33 @@ TEST(Composition, ChoosesGlyphsAndSetsByTheNeighbours) {
     }
 }
 
+// The sets by the vowel, one row per vowel index 0 to 21 (its Johab field beside it): the
+// initial consonant's set without and with a final consonant, and the final consonant's set.
+TEST(Composition, SetsFollowTheVowelTable) {
+    struct Row {
+        int field, initial_alone, initial_with_final, final_set;
+    } rows[] = {
+        {2, 0, 0, 0},  {3, 0, 5, 0},  {4, 0, 5, 2},  {5, 0, 5, 0},  {6, 0, 5, 2},  {7, 0, 5, 1},
+        {10, 0, 5, 2}, {11, 0, 5, 1}, {12, 0, 5, 2}, {13, 1, 6, 3}, {14, 3, 7, 0}, {15, 3, 7, 2},
+        {18, 3, 7, 1}, {19, 1, 6, 3}, {20, 2, 6, 3}, {21, 4, 7, 1}, {22, 4, 7, 2}, {23, 4, 7, 1},
+        {26, 2, 6, 3}, {27, 1, 6, 3}, {28, 3, 7, 1}, {29, 0, 5, 1},
+    };
+    for (const Row& r : rows) {
+        // Initial ㄴ (field 4), then no final (field 1) or ㄱ (field 2).
+        auto pieces = [&](int final_field) {
+            int code = 0x8000 | 4 << 10 | r.field << 5 | final_field;
+            std::array<std::int16_t, 3> got{};
+            hanpieces(static_cast<BYTE>(code >> 8), static_cast<BYTE>(code), got.data());
+            return got;
+        };
+        auto alone = pieces(1), with_final = pieces(2);
+        EXPECT_EQ(alone[0] / 640, r.initial_alone) << "vowel field " << r.field;
+        EXPECT_EQ(with_final[0] / 640, r.initial_with_final) << "vowel field " << r.field;
+        EXPECT_EQ(with_final[2] / 896, r.final_set) << "vowel field " << r.field;
+        EXPECT_EQ(with_final[2] % 896, 32) << "vowel field " << r.field;
+    }
+}
+
 // Every syllable's pieces are its own jamo: glyph indices follow the Unicode jamo order.
 TEST(Composition, EverySyllableDrawsItsOwnJamo) {
     for (char32_t c = johab::first_syllable; c <= johab::last_syllable; ++c) {
@@ -326,6 +353,27 @@ TEST_F(Fonts, AFontThatIsNoRegularFileEndsTheProgram) {
         std::filesystem::remove(path);
         write_file(path, c.hangul ? hangul_font() : ascii_font());
     }
+}
+
+// Text needs its fonts: without them hanxy ends as a missing font does, whatever it draws.
+TEST_F(Fonts, TextWithoutFontsEndsTheProgram) {
+    const std::string texts[] = {"A", " ", {'\x88', '\x61'}};
+    for (bool loaded_once : {false, true})
+        for (const std::string& text : texts) {
+            EXPECT_EXIT(
+                {
+                    stdout_path = dir + ".out";
+                    std::freopen(stdout_path.c_str(), "w", stdout);
+                    std::atexit(report);
+                    if (loaded_once)
+                        load();
+                    hanend();
+                    hanxy(0, 0, 0, "%s", text.c_str());
+                },
+                ::testing::ExitedWithCode(255),
+                "mode 3, heap 0, printed \\[FNT file not found or disk error!\n\\]")
+                << "text " << text << (loaded_once ? ", after hanend" : ", before inithan");
+        }
 }
 
 // --- Glyph drawing ------------------------------------------------------------------------

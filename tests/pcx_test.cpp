@@ -175,15 +175,39 @@ TEST_F(Pictures, ATruncatedPictureRepeatsItsLastCompleteRowAndKeepsTheOldPalette
     EXPECT_EQ(dac(), expected);
 }
 
+long open_files() {
+    auto fds = std::filesystem::directory_iterator("/proc/self/fd");
+    return std::distance(begin(fds), end(fds));
+}
+
 TEST_F(Pictures, AShortHeaderLeavesNoFileOpen) {
     write_file("short.pcc", Bytes(127, 0));
-    auto open_files = [] {
-        auto fds = std::filesystem::directory_iterator("/proc/self/fd");
-        return std::distance(begin(fds), end(fds));
-    };
     auto before = open_files();
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(ReadPCXFileHdr("short", 0), -1);
+    EXPECT_EQ(open_files(), before);
+}
+
+// A header read on its own, of the same file or of another, leaves the next picture routine
+// reading its own file from the start, and no file open once that routine is done.
+TEST_F(Pictures, AHeaderReadBeforeAPictureSpoilsNothing) {
+    const std::string sprite = fixture("sprite.pcx"), picture = fixture("picture.pcx");
+    auto before = open_files();
+    for (const std::string& first : {sprite, picture}) {
+        SCOPED_TRACE(first);
+        ASSERT_EQ(ReadPCXFileHdr(first.c_str(), 1), 0);
+        ::testing::internal::CaptureStderr();
+        displaypccfile(sprite.c_str(), 1, 85, 56);
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+        EXPECT_EQ(screen_rect(85, 56, 49, 30), read_file(fixture("sprite.raw")));
+
+        ASSERT_EQ(ReadPCXFileHdr(first.c_str(), 1), 0);
+        BYTE* buffer = nullptr;
+        readpcxfilebuf(picture.c_str(), &buffer);
+        EXPECT_EQ(Bytes(buffer, buffer + 64000), read_file(fixture("picture.raw")));
+        EXPECT_EQ(PCXData[8] | PCXData[9] << 8, 319); // Xmax
+        pc::farfree(buffer);
+    }
     EXPECT_EQ(open_files(), before);
 }
 
