@@ -163,9 +163,18 @@ struct Memory {
     HeapBlock& block(std::uint16_t segment) { return blocks[segment - first_segment]; }
 };
 
-Memory& memory() {
+// Made on first use, which may come during static initialisation; later uses only load the
+// pointer.
+Memory* made_memory = nullptr;
+
+[[gnu::noinline]] Memory& make_memory() {
     static Memory m;
+    made_memory = &m;
     return m;
+}
+
+Memory& memory() {
+    return made_memory ? *made_memory : make_memory();
 }
 
 bool in_arena(std::uint16_t segment) {

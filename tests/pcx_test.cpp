@@ -59,6 +59,22 @@ TEST_F(Pictures, ARunIsNotCarriedIntoTheNextRowAndPositionsFromLAreStale) {
 
 // The file is read in blocks of 64 KiB: a run whose code byte ends the first block and whose
 // value begins the second, and a palette block in the second, read as anywhere else.
+// A row cut short keeps in the decode buffer only what it decoded; past that, the row before
+// it, which a later picture with a shorter row shows.
+TEST_F(Pictures, ARowCutShortLeavesTheRestOfTheDecodeBufferAsItWas) {
+    Bytes whole_row;
+    for (int i = 0; i < 8; ++i)
+        whole_row.insert(whole_row.end(), {0xC0 | 40, 1});
+    write_file("cut.pcx", pcx::header(319, 199, 320) + whole_row + Bytes{0xC0 | 10, 2, 0xC5, 3});
+    ::testing::internal::CaptureStderr();
+    displaypcxfile("cut.pcx", 1);
+    EXPECT_THAT(::testing::internal::GetCapturedStderr(), ::testing::HasSubstr("cut.pcx"));
+    write_file("short.pcx", pcx::header(319, 0, 4) + Bytes{0xC4, 9});
+    displaypccfile("short.pcx", 1, 0, 0);
+    Bytes expected = Bytes(4, 9) + Bytes(6, 2) + Bytes(5, 3) + Bytes(305, 1);
+    EXPECT_EQ(screen_rect(0, 0, 320, 1), expected);
+}
+
 TEST_F(Pictures, APictureLongerThanOneReadBlockDecodesWhole) {
     auto pixel = [](int r, int c) { return static_cast<BYTE>(0xC0 + (r * 3 + c) % 64); };
     Bytes rows;
