@@ -73,6 +73,9 @@ int open_regular(const char* name, int flags);
 // (bit 3: vertical retrace).
 
 void outportb(std::uint16_t port, BYTE value);
+// rep outsb: count bytes to one port in turn, as as many outportb calls would write them (and
+// trace them); the DAC's data port takes them at the cost of a copy.
+void outportsb(std::uint16_t port, const BYTE* values, std::size_t count);
 BYTE inportb(std::uint16_t port);
 
 // --- Video BIOS, interrupt 10h ------------------------------------------------------------

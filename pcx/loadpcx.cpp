@@ -286,15 +286,19 @@ struct Intensities {
     BYTE red, green, blue;
 };
 
-// One index write; the DAC moves to the next register by itself after every third byte.
+// One index write; the DAC moves to the next register by itself after every third byte. The
+// bytes go out in one string output, red, green, blue of each register in turn.
 template <class Levels> void write_registers(BYTE start, std::int16_t count, Levels levels) {
     pc::outportb(dac_write_index, start);
-    for (std::int16_t i = 0; i < existing(count); ++i) {
+    BYTE data[dac_table];
+    int n = std::max<int>(existing(count), 0);
+    for (int i = 0; i < n; ++i) {
         Intensities v = levels(i);
-        pc::outportb(dac_data, v.red);
-        pc::outportb(dac_data, v.green);
-        pc::outportb(dac_data, v.blue);
+        data[3 * i] = v.red;
+        data[3 * i + 1] = v.green;
+        data[3 * i + 2] = v.blue;
     }
+    pc::outportsb(dac_data, data, 3 * static_cast<std::size_t>(n));
 }
 
 void dac_block(std::uint16_t service, BYTE* table) {

@@ -206,6 +206,48 @@ TEST_F(Dac, ReadsAdvanceByThemselves) {
     EXPECT_THAT(read, ::testing::ElementsAre(4, 5, 6, 7, 8, 9));
 }
 
+// A string of writes to one port leaves the DAC as the same writes one by one would, from any
+// register and component on, past register 255, traced or not, and is traced byte by byte.
+TEST_F(Dac, AStringOfWritesActsAsTheWritesOneByOne) {
+    struct Case {
+        BYTE start;
+        int components_before; // written one by one after the index
+        std::size_t count;
+        std::uint16_t port;
+    } cases[] = {{0, 0, 768, 0x3C9}, {0, 0, 0, 0x3C9},    {10, 0, 7, 0x3C9},    {10, 1, 30, 0x3C9},
+                 {10, 2, 2, 0x3C9},  {250, 0, 60, 0x3C9}, {255, 1, 800, 0x3C9}, {7, 0, 5, 0x3C8}};
+    std::vector<BYTE> values(800);
+    for (std::size_t i = 0; i < values.size(); ++i)
+        values[i] = static_cast<BYTE>(i * 37 + 200); // the top two bits set too
+    for (const Case& c : cases) {
+        for (bool traced : {false, true}) {
+            std::array<std::vector<pc::PortAccess>, 2> logs;
+            std::array<Bytes, 2> dacs;
+            for (int one_by_one = 0; one_by_one < 2; ++one_by_one) {
+                pc::headless::reset();
+                pc::trace_ports(traced ? &logs[one_by_one] : nullptr);
+                pc::outportb(0x3C8, c.start);
+                for (int k = 0; k < c.components_before; ++k)
+                    pc::outportb(0x3C9, 63);
+                if (one_by_one)
+                    for (std::size_t i = 0; i < c.count; ++i)
+                        pc::outportb(c.port, values[i]);
+                else
+                    pc::outportsb(c.port, values.data(), c.count);
+                pc::outportb(0x3C9, 1); // where the index was left
+                pc::trace_ports(nullptr);
+                dacs[one_by_one] = Bytes(pc::dac_registers(), pc::dac_registers() + 768);
+            }
+            SCOPED_TRACE(::testing::Message()
+                         << "from register " << int{c.start} << " +" << c.components_before << ", "
+                         << c.count << " bytes, traced " << traced);
+            EXPECT_EQ(dacs[0], dacs[1]);
+            EXPECT_EQ(logs[0], logs[1]);
+            EXPECT_EQ(logs[0].size(), traced ? 2 + c.components_before + c.count : 0);
+        }
+    }
+}
+
 TEST_F(Dac, TraceRecordsEveryAccess) {
     std::vector<pc::PortAccess> log;
     pc::trace_ports(&log);
