@@ -99,15 +99,17 @@ void putimg(std::int16_t x, std::int16_t y, std::int16_t gradient, const imgbuf*
     for (int r = 0; r < rows; ++r, row += bytes)
         for (int ry = 0; ry < ysi__ze__; ++ry, ++sy) {
             // Pixels off the screen are skipped.
-            if (sy >= 0 && sy < 200) {
-                int sx = x;
-                for (int b = 0; b < bytes; ++b)
-                    for (int bit = 7; bit >= 0; --bit)
-                        for (int rx = 0; rx < xsi__ze__; ++rx, ++sx)
-                            if ((row[b] >> bit & 1) && sx >= 0 && sx < 320)
-                                putpixel256(static_cast<std::uint16_t>(sx),
-                                            static_cast<std::uint16_t>(sy), colour);
-            }
+            if (sy >= 0 && sy < 200)
+                for (int column = 0; column < bytes * 8; ++column) {
+                    int left = x + column * xsi__ze__;
+                    if (left >= 320)
+                        break;
+                    if (!(row[column / 8] >> (7 - column % 8) & 1))
+                        continue;
+                    for (int sx = std::max(left, 0); sx < std::min(left + xsi__ze__, 320); ++sx)
+                        putpixel256(static_cast<std::uint16_t>(sx), static_cast<std::uint16_t>(sy),
+                                    colour);
+                }
             if (gradient)
                 ++colour;
         }

@@ -47,6 +47,7 @@ struct PictureInput {
     alignas(4096) BYTE block[65536];
     const BYTE* next = block;
     const BYTE* end = block;
+    bool ended = false; // a read came short: the file has no more, and is not asked again
 };
 PictureInput PCXInput;
 
@@ -81,6 +82,7 @@ void close_stream() {
         std::fclose(PCXFp);
     PCXFp = nullptr;
     PCXInput.next = PCXInput.end = PCXInput.block;
+    PCXInput.ended = false;
 }
 
 // A picture cut short is still shown, its missing rows repeating the last complete one; the
@@ -92,7 +94,10 @@ void close_picture() {
 }
 
 bool next_block() {
+    if (PCXInput.ended)
+        return false;
     std::size_t got = std::fread(PCXInput.block, 1, sizeof PCXInput.block, PCXFp);
+    PCXInput.ended = got < sizeof PCXInput.block;
     PCXInput.next = PCXInput.block;
     PCXInput.end = PCXInput.block + got;
     return got > 0;
