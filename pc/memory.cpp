@@ -190,7 +190,7 @@ std::uint32_t alias_slot(std::uint16_t segment) {
 }
 
 // Video memory, the data segment, the scratch segment and the heap blocks in use.
-bool owned(std::uint16_t segment) {
+[[maybe_unused]] bool owned(std::uint16_t segment) {
     return !is_heap_segment(segment) || memory().block(segment).in_use;
 }
 
@@ -199,8 +199,10 @@ bool owned(std::uint16_t segment) {
 BYTE* segment_base(std::uint16_t segment) {
     Memory& m = memory();
     if (in_arena(segment)) {
+#ifndef NDEBUG
         if (!owned(segment))
             misuse("a copy through a segment that nobody allocated");
+#endif
         return m.base(segment);
     }
     std::uint32_t slot = alias_slot(segment);
