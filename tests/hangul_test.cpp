@@ -181,10 +181,15 @@ TEST(Composition, EverySyllableDrawsItsOwnJamo) {
     }
 }
 
-TEST(Johab, SyllablesMatchTheSystemConverter) {
+TEST(Johab, SyllablesAndLettersMatchTheSystemConverter) {
     iconv_t cd = iconv_open("JOHAB", "UCS-4");
     ASSERT_NE(cd, reinterpret_cast<iconv_t>(-1));
-    for (char32_t c = johab::first_syllable; c <= johab::last_syllable; ++c) {
+    std::vector<char32_t> hangul;
+    for (char32_t c = johab::first_letter; c <= johab::last_letter; ++c)
+        hangul.push_back(c);
+    for (char32_t c = johab::first_syllable; c <= johab::last_syllable; ++c)
+        hangul.push_back(c);
+    for (char32_t c : hangul) {
         char in[4] = {0, 0, static_cast<char>(c >> 8), static_cast<char>(c & 0xFF)};
         char out[4] = {};
         char *inp = in, *outp = out;
@@ -193,11 +198,38 @@ TEST(Johab, SyllablesMatchTheSystemConverter) {
         ASSERT_EQ(sizeof out - outleft, 2u);
         std::uint16_t expected =
             static_cast<std::uint16_t>(static_cast<BYTE>(out[0]) << 8 | static_cast<BYTE>(out[1]));
-        ASSERT_EQ(johab::syllable(c), expected) << std::hex << static_cast<unsigned>(c);
+        ASSERT_EQ(johab::code(c), expected) << std::hex << static_cast<unsigned>(c);
     }
     iconv_close(cd);
-    constexpr auto hangul = johab::text(u8"A 한글");
-    EXPECT_EQ(std::string(hangul.data()), "A \xD0\x65\x8B\x69");
+    constexpr auto text = johab::text(u8"A 한글 ㅋㄳ");
+    EXPECT_EQ(std::string(text.data()), "A \xD0\x65\x8B\x69 \xC4\x41\x84\x44");
+    EXPECT_EQ(johab::from_utf8("A 한글 ㅋㄳ"), std::string(text.data()));
+}
+
+// At run time: what has no Johab form, or is not UTF-8, is named with where it stands.
+TEST(Johab, FromUtf8NamesTheFirstCharacterWithoutAJohabForm) {
+    EXPECT_EQ(johab::from_utf8(""), "");
+    EXPECT_EQ(johab::from_utf8("ㅏ1"), "\x84\x61"
+                                       "1");
+    struct Case {
+        const char* text;
+        const char* named;
+    } cases[] = {
+        {"가日本", "U+65E5 at byte 3 has no Johab form"},
+        {"caf\xC3\xA9", "U+00E9 at byte 3 has no Johab form"},
+        {"\xF0\x9F\x98\x80", "U+1F600 at byte 0 has no Johab form"},
+        {"가\xEA\xB0", "not UTF-8 at byte 3"},
+        {"\x80", "not UTF-8 at byte 0"},
+        {"\xEA\x41\x41", "not UTF-8 at byte 0"},
+    };
+    for (const Case& c : cases) {
+        try {
+            johab::from_utf8(c.text);
+            ADD_FAILURE() << c.named << ": nothing thrown";
+        } catch (const std::invalid_argument& e) {
+            EXPECT_STREQ(e.what(), c.named);
+        }
+    }
 }
 
 // --- Font loading -------------------------------------------------------------------------
