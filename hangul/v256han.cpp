@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <sys/stat.h>
 
 std::int16_t xposi, yposi;
 std::int16_t xsi__ze__, ysi__ze__;
@@ -47,6 +48,15 @@ void read_block(std::FILE* file, BYTE* block, int bytes) {
     std::memset(block + got, 0, bytes - got);
 }
 
+// A font file of another length is read all the same, as far as its blocks go; one line on
+// standard error names it.
+void note_length(std::FILE* file, const char* name, long expected) {
+    struct stat st;
+    if (::fstat(::fileno(file), &st) == 0 && st.st_size != expected)
+        std::fprintf(stderr, "%s: the font file is %lld bytes, not %ld\n", name,
+                     static_cast<long long>(st.st_size), expected);
+}
+
 void draw(imgbuf& record, const BYTE* glyph, std::uint16_t count, std::int16_t gradient) {
     smemtosmem(record.bits, glyph, count);
     putimg(xposi, yposi, gradient, &record);
@@ -65,12 +75,14 @@ void inithan(const char* hangul_font, const char* ascii_font) {
     read_block(file, hanfont1, hanfont1_bytes);
     read_block(file, hanfont2, hanfont2_bytes);
     read_block(file, hanfont3, hanfont3_bytes);
+    note_length(file, hangul_font, hanfont1_bytes + hanfont2_bytes + hanfont3_bytes);
     std::fclose(file);
     file = pc::open_regular_file(ascii_font);
     if (!file)
         fail("FNT file not found or disk error!\n");
     engfont = allocate(engfont_bytes);
     read_block(file, engfont, engfont_bytes);
+    note_length(file, ascii_font, engfont_bytes);
     std::fclose(file);
     hanimgbuf.maxx = 15;
     hanimgbuf.maxy = 15;

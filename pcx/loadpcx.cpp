@@ -115,9 +115,23 @@ std::size_t read_input(BYTE* dest, std::size_t count) {
     return done;
 }
 
-// Bytes a short file does not supply keep their earlier values.
+// Bytes a short file does not supply keep their earlier values. A block cut short after whole
+// rows is named on standard error (a picture cut short says so already).
 void read_palette_block() {
-    read_input(PCXPalette, palette_block);
+    std::size_t got = read_input(PCXPalette, palette_block);
+    if (got < palette_block && !PCXCutShort)
+        std::fprintf(stderr, "%s: the palette block is cut short: %zu of its %d bytes\n",
+                     PCXName.c_str(), got, int{palette_block});
+}
+
+// A whole picture is read as 320 x 200, whatever its header says; another size is named on
+// standard error.
+void note_whole_picture_size() {
+    int width = header_word(8) - header_word(4) + 1;
+    int height = header_word(10) - header_word(6) + 1;
+    if (width != ImageWidth || height != ImageHeight)
+        std::fprintf(stderr, "%s: the picture is %d x %d, read as %d x %d\n", PCXName.c_str(),
+                     width, height, int{ImageWidth}, int{ImageHeight});
 }
 
 bool is_run(BYTE code) {
@@ -393,6 +407,7 @@ void InstallPCXFilePalette() {
 
 std::int16_t readpcxfilebuf(const char* name, BYTE** result) {
     open_picture(name, 0);
+    note_whole_picture_size();
     auto* buffer = static_cast<BYTE*>(pc::farcalloc(std::uint32_t{ImageHeight} * ImageWidth, 1));
     if (!buffer)
         fatal_exit("Error Not enough memory for PCX buffer!\n");
@@ -437,6 +452,7 @@ void Fade_Out() {
 
 void displaypcxfile(const char* name, BYTE mode) {
     open_picture(name, 0);
+    note_whole_picture_size();
     for (std::uint16_t r = 0; r < ImageHeight; ++r) {
         ReadPCXFileLine(PCXFp);
         memtomem(pc::video_segment, static_cast<std::uint16_t>(r * 320), line_segment, line_offset,

@@ -276,6 +276,29 @@ TEST_F(Fonts, ShortFilesLeaveTheRestZero) {
     EXPECT_TRUE(std::all_of(engfont + 1000, engfont + 1536, [](BYTE b) { return b == 0; }));
 }
 
+// A font file of another length loads as ever, and is named in one line on standard error.
+TEST_F(Fonts, FontFilesOfAnotherLengthAreNamed) {
+    struct Case {
+        std::vector<BYTE> hangul, ascii;
+        std::string err;
+    } cases[] = {
+        {hangul_font(), ascii_font(), ""},
+        {hangul_font() + std::vector<BYTE>{1}, ascii_font(),
+         hangul_path() + ": the font file is 11521 bytes, not 11520\n"},
+        {hangul_font(), std::vector<BYTE>(1000, 1),
+         ascii_path() + ": the font file is 1000 bytes, not 1536\n"},
+    };
+    for (const Case& c : cases) {
+        write_file(hangul_path(), c.hangul);
+        write_file(ascii_path(), c.ascii);
+        ::testing::internal::CaptureStderr();
+        load();
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.err);
+        EXPECT_EQ(hanfont1[32], c.hangul[32]);
+        hanend();
+    }
+}
+
 TEST_F(Fonts, ReloadingAndReleasingTwiceKeepTheHeapRight) {
     load();
     load();

@@ -227,6 +227,44 @@ TEST_F(Pictures, AHeaderReadBeforeAPictureSpoilsNothing) {
     EXPECT_EQ(open_files(), before);
 }
 
+// Readable but odd pictures are read as ever, and named in one line on standard error.
+TEST_F(Pictures, APictureOfAnotherSizeOrACutPaletteIsNamed) {
+    Bytes rgb = palette_with_seed(3);
+    Bytes good = flat_picture(7, rgb);
+    Bytes big = good;
+    big[8] = 0x7F, big[9] = 0x02, big[10] = 0xDF, big[11] = 0x01; // Xmax 639, Ymax 479
+    Bytes cut_palette(good.begin(), good.end() - 669);
+    Bytes cut_rows(good.begin(), good.begin() + 128 + 100 * 16);
+    struct Case {
+        const char* name;
+        const Bytes& file;
+        std::string err;
+    } cases[] = {
+        {"good.pcx", good, ""},
+        {"big.pcx", big, "big.pcx: the picture is 640 x 480, read as 320 x 200\n"},
+        {"cut_palette.pcx", cut_palette,
+         "cut_palette.pcx: the palette block is cut short: 100 of its 769 bytes\n"},
+        {"cut_rows.pcx", cut_rows, "cut_rows.pcx: the picture ends before its last row\n"},
+    };
+    for (const Case& c : cases) {
+        write_file(c.name, c.file);
+        for (bool to_buffer : {true, false}) {
+            std::fill(screen, screen + 64000, 0);
+            ::testing::internal::CaptureStderr();
+            if (to_buffer) {
+                BYTE* buffer = nullptr;
+                readpcxfilebuf(c.name, &buffer);
+                displaypcxbuf(buffer, 1);
+                pc::farfree(buffer);
+            } else {
+                displaypcxfile(c.name, 1);
+            }
+            EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.err) << c.name;
+            EXPECT_EQ(std::count(screen, screen + 64000, 7), 64000) << c.name;
+        }
+    }
+}
+
 TEST_F(Pictures, BrightCtrlScalesByPercentRoundingDown) {
     struct Case {
         std::int16_t percent;
