@@ -9,7 +9,10 @@
 #include <SDL_image.h>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <vector>
 
 namespace {
 
@@ -36,6 +39,34 @@ void BM_readpcxfilebuf(benchmark::State& state) {
     }
 }
 
+// readpcxfilebuf and its floor in turn, timed one after the other in every round, so that both
+// see the same load on a shared machine: the medians of each round's ratio.
+void BM_readpcxfilebuf_interleaved(benchmark::State& state) {
+    using clock = std::chrono::steady_clock;
+    std::vector<double> to_floor, to_sdl;
+    for (auto _ : state) {
+        auto t0 = clock::now();
+        read_whole("exd0.dat");
+        auto t1 = clock::now();
+        BYTE* picture = nullptr;
+        readpcxfilebuf("exd0.dat", &picture);
+        pc::farfree(picture);
+        auto t2 = clock::now();
+        double decoder = std::chrono::duration<double>(t2 - t1).count();
+        to_floor.push_back(decoder / std::chrono::duration<double>(t1 - t0).count());
+        if (to_floor.size() % 16 == 1) { // SDL2_image, twenty times slower, now and then
+            sdl_image("exd0.dat");
+            to_sdl.push_back(decoder / std::chrono::duration<double>(clock::now() - t2).count());
+        }
+    }
+    auto median = [](std::vector<double>& v) {
+        std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
+        return v[v.size() / 2];
+    };
+    state.counters["x_floor"] = median(to_floor);
+    state.counters["of_SDL2_image"] = median(to_sdl);
+}
+
 void BM_displaypccfile(benchmark::State& state) {
     pc::headless::reset();
     setvmode(0x13);
@@ -56,6 +87,7 @@ void BM_fread_whole(benchmark::State& state, const char* name) {
 } // namespace
 
 BENCHMARK(BM_readpcxfilebuf);
+BENCHMARK(BM_readpcxfilebuf_interleaved);
 BENCHMARK_CAPTURE(BM_SDL_image, exd0, "exd0.dat");
 BENCHMARK_CAPTURE(BM_fread_whole, exd0, "exd0.dat");
 BENCHMARK(BM_displaypccfile);

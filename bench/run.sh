@@ -4,7 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/../build"
 # The median of five runs of each, as the machine may be busy with other work.
-./taviro-bench --benchmark_format=csv --benchmark_repetitions=5 \
+./taviro-bench --benchmark_format=csv --benchmark_repetitions=5 --benchmark_filter=-interleaved \
     --benchmark_report_aggregates_only=true 2>/dev/null | awk -F, '
     $1 ~ /_median"$/ {
         gsub(/"/, "", $1)
@@ -19,6 +19,13 @@ cd "$(dirname "$0")/../build"
         printf "displaypccfile wm.map:   %.2f of SDL2_image, %.1f x the whole-file read\n",
                cpu["BM_displaypccfile"] / cpu["BM_SDL_image/wm"],
                cpu["BM_displaypccfile"] / cpu["BM_fread_whole/wm"]
+    }'
+# The decoder and its floor timed in turn in every round: the median of five runs' medians.
+./taviro-bench --benchmark_format=csv --benchmark_repetitions=5 --benchmark_filter=interleaved \
+    --benchmark_report_aggregates_only=true 2>/dev/null | awk -F, '
+    $1 ~ /_median"$/ {
+        printf "readpcxfilebuf exd0.dat, interleaved: %.3f of SDL2_image, %.1f x the whole-file read\n",
+               $(NF - 1), $NF
     }'
 echo
 # The scaler's sharp look against a memset of the same pixels, taking turns.

@@ -8,7 +8,8 @@
 #include <cstring>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static BYTE* picture = static_cast<BYTE*>(pc::farcalloc(64000, 1));
+    // A whole segment, so that every offset of a copy lies in the block.
+    static BYTE* picture = static_cast<BYTE*>(pc::farcalloc(pc::segment_size, 1));
     static bool ready = [] {
         pc::headless::reset();
         setvmode(0x13);

@@ -2,6 +2,7 @@
 
 #include "pc.h"
 
+#include <algorithm>
 #include <cstring>
 
 void fill_box(std::uint16_t x1, std::uint16_t y1, std::uint16_t x2, std::uint16_t y2, BYTE colour) {
@@ -13,11 +14,9 @@ void fill_box(std::uint16_t x1, std::uint16_t y1, std::uint16_t x2, std::uint16_
     BYTE* screen = pc::segment_base(pc::video_segment);
     for (std::uint32_t y = y1; y <= y2; ++y) {
         auto offset = static_cast<std::uint16_t>(y * 320 + x1);
-        if (offset + width <= pc::segment_size) {
-            std::memset(screen + offset, colour, width);
-        } else { // the run wraps at the end of the segment
-            for (std::uint16_t i = 0; i < width; ++i)
-                screen[static_cast<std::uint16_t>(offset + i)] = colour;
-        }
+        // A run that passes the end of the segment goes on from its offset 0.
+        std::uint32_t to_end = std::min<std::uint32_t>(width, pc::segment_size - offset);
+        std::memset(screen + offset, colour, to_end);
+        std::memset(screen, colour, width - to_end);
     }
 }

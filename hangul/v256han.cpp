@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <sys/stat.h>
 
 std::int16_t xposi, yposi;
 std::int16_t xsi__ze__, ysi__ze__;
@@ -47,6 +48,15 @@ void read_block(std::FILE* file, BYTE* block, int bytes) {
     std::memset(block + got, 0, bytes - got);
 }
 
+// A font file of another length is read all the same, as far as its blocks go; one line on
+// standard error names it.
+void note_length(std::FILE* file, const char* name, long expected) {
+    struct stat st;
+    if (::fstat(::fileno(file), &st) == 0 && st.st_size != expected)
+        std::fprintf(stderr, "%s: the font file is %lld bytes, not %ld\n", name,
+                     static_cast<long long>(st.st_size), expected);
+}
+
 void draw(imgbuf& record, const BYTE* glyph, std::uint16_t count, std::int16_t gradient) {
     smemtosmem(record.bits, glyph, count);
     putimg(xposi, yposi, gradient, &record);
@@ -65,12 +75,14 @@ void inithan(const char* hangul_font, const char* ascii_font) {
     read_block(file, hanfont1, hanfont1_bytes);
     read_block(file, hanfont2, hanfont2_bytes);
     read_block(file, hanfont3, hanfont3_bytes);
+    note_length(file, hangul_font, hanfont1_bytes + hanfont2_bytes + hanfont3_bytes);
     std::fclose(file);
     file = pc::open_regular_file(ascii_font);
     if (!file)
         fail("FNT file not found or disk error!\n");
     engfont = allocate(engfont_bytes);
     read_block(file, engfont, engfont_bytes);
+    note_length(file, ascii_font, engfont_bytes);
     std::fclose(file);
     hanimgbuf.maxx = 15;
     hanimgbuf.maxy = 15;
@@ -99,21 +111,25 @@ void putimg(std::int16_t x, std::int16_t y, std::int16_t gradient, const imgbuf*
     for (int r = 0; r < rows; ++r, row += bytes)
         for (int ry = 0; ry < ysi__ze__; ++ry, ++sy) {
             // Pixels off the screen are skipped.
-            if (sy >= 0 && sy < 200) {
-                int sx = x;
-                for (int b = 0; b < bytes; ++b)
-                    for (int bit = 7; bit >= 0; --bit)
-                        for (int rx = 0; rx < xsi__ze__; ++rx, ++sx)
-                            if ((row[b] >> bit & 1) && sx >= 0 && sx < 320)
-                                putpixel256(static_cast<std::uint16_t>(sx),
-                                            static_cast<std::uint16_t>(sy), colour);
-            }
+            if (sy >= 0 && sy < 200)
+                for (int column = 0; column < bytes * 8; ++column) {
+                    int left = x + column * xsi__ze__;
+                    if (left >= 320)
+                        break;
+                    if (!(row[column / 8] >> (7 - column % 8) & 1))
+                        continue;
+                    for (int sx = std::max(left, 0); sx < std::min(left + xsi__ze__, 320); ++sx)
+                        putpixel256(static_cast<std::uint16_t>(sx), static_cast<std::uint16_t>(sy),
+                                    colour);
+                }
             if (gradient)
                 ++colour;
         }
 }
 
 void hanxy(std::int16_t x, std::int16_t y, std::int16_t gradient, const char* format, ...) {
+    if (!hanfont1 || !engfont) // after hanend, or before any inithan
+        fail("FNT file not found or disk error!\n");
     char hanbuf[140] = {};
     std::va_list args;
     va_start(args, format);

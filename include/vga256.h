@@ -7,38 +7,70 @@
 using BYTE = std::uint8_t;
 
 // --- Mode 13h screen ----------------------------------------------------------------------
+// The screen is 320 x 200 bytes at segment A000h, pixel (x, y) at offset 320 y + x, one palette
+// index each. Rectangles are two opposite corners in any order, both inclusive. A copy mode of 0
+// is transparent (a source byte 0 leaves the destination's byte), any other value opaque. The
+// routines test no argument and clip nothing: the caller keeps within the screen and its
+// buffers; a run past column 319 goes on into the next row.
 
+// The video BIOS's set mode: 13h (320 x 200, 256 colours; clears the screen and loads the
+// default palette) or 3 (80 x 25 text).
 void setvmode(std::int16_t mode);
-void putpixel256(std::uint16_t x, std::uint16_t y, BYTE colour);
+void putpixel256(std::uint16_t x, std::uint16_t y, BYTE colour); // x <= 319, y <= 199
 void fill_box(std::uint16_t x1, std::uint16_t y1, std::uint16_t x2, std::uint16_t y2, BYTE colour);
 void uiswap(std::uint16_t* a, std::uint16_t* b);
+// count bytes, forward, from segment:offset to segment:offset, each offset wrapping inside its
+// own segment; count 0 copies nothing.
 void memtomem(std::uint16_t dest_segment, std::uint16_t dest_offset, std::uint16_t src_segment,
               std::uint16_t src_offset, std::uint16_t count, BYTE mode);
+// An opaque memtomem between two pointers, destination first (pc::far_segment, far_offset).
 void smemtosmem(BYTE* dest, const BYTE* src, std::uint16_t count);
+// The rectangle (x1, y1)-(x2, y2) of a picture with rows of 320 bytes to the screen, its top
+// left at (screen_x, screen_y); y2 at most 199.
 void virtualscreen2(std::uint16_t x1, std::uint16_t y1, std::uint16_t x2, std::uint16_t y2,
                     std::uint16_t screen_x, std::uint16_t screen_y, BYTE mode, const BYTE* picture);
+// Returns at the start of the next vertical retrace, never inside one already begun: one call
+// per display frame (70.086 a second). Nothing drawn shows until the program waits.
 void vertical_retrace();
 
 // --- Pictures and palette (LOADPCX) -------------------------------------------------------
 
-extern BYTE PCXData[128];              // the header of the picture being read
-extern BYTE R_[256], G_[256], B_[256]; // the master palette, 6-bit
-extern std::int16_t rgb_check;
-extern std::uint16_t ImageWidth, ImageHeight;
+// 256-colour PCX files, one plane of 8-bit pixels. Intensities are 6-bit (0 to 63) in the DAC
+// and the master palette, 8-bit in files. A picture whose header cannot be read ends the
+// program with status 255 (one line on standard error names it).
 
+extern BYTE PCXData[128];              // the header of the picture being read
+extern BYTE R_[256], G_[256], B_[256]; // the master palette, 6-bit, which the fades scale
+extern std::int16_t rgb_check;         // 1 once the first picture's palette became the master
+extern std::uint16_t ImageWidth, ImageHeight; // 320 and 200: every whole picture's shape
+
+// Opens the picture (a name without "." gets ".pcx" with flag nonzero, ".pcc" with 0) and reads
+// its header: 0, or -1 when it cannot. The picture routines call it themselves.
 std::int16_t ReadPCXFileHdr(const char* name, std::int16_t flag);
-void setvgapalette2562(BYTE* table);
-void InstallPCXFilePalette();
+void setvgapalette2562(BYTE* table); // all 256 DAC registers from 768 bytes
+void InstallPCXFilePalette();        // the last picture's palette into the DAC (and the master)
+// A new 64,000-byte far picture buffer (the caller farfrees it) holding the picture's 200 rows;
+// its palette goes to the DAC at once. Returns 0.
 std::int16_t readpcxfilebuf(const char* name, BYTE** result);
-void displaypcxbuf(const BYTE* buffer, BYTE mode);
+void displaypcxbuf(const BYTE* buffer, BYTE mode); // a whole picture buffer to the screen
+// count registers from start, each intensity times percent / 100 (0 to 100, rounded down),
+// from element 0 of the arrays on.
 void brightCtrl(BYTE start, std::int16_t count, const BYTE* red, const BYTE* green,
                 const BYTE* blue, std::int16_t percent);
+// The master palette from black to full (Fade_In) or back (Fade_Out): 101 steps, one retrace
+// each, 1.44 s.
 void Fade_In();
 void Fade_Out();
 
-void displaypcxfile(const char* name, BYTE mode);
+void displaypcxfile(const char* name, BYTE mode); // a whole picture straight to the screen
+// A sprite (its size from the header) with its top left at (x, y), clipped to the screen;
+// displaypccfile2 also makes its palette the master palette and fades it in.
 void displaypccfile(const char* name, BYTE mode, std::int16_t x, std::int16_t y);
 void displaypccfile2(const char* name, BYTE mode, std::int16_t x, std::int16_t y);
+
+// Palette files: savergb / loadrgb the DAC's 768 bytes, savergb2 / loadrgb2 the 769-byte
+// palette block of the last picture (loadrgb2 makes it the master palette). A file that cannot
+// be opened, is not a regular file or cannot be written ends the program with status 255.
 
 void setvgapalette256(BYTE* table);
 void getvgapalette256(BYTE* table);
@@ -55,6 +87,9 @@ void greyCtrl(BYTE start, std::int16_t count, const BYTE* red, const BYTE* green
 void setRGBPalette();
 
 // --- Hangul text (V256HAN) ----------------------------------------------------------------
+// Text is in Johab (johab.h): a byte below 80h an ASCII character 8 x 16, a pair from 80h on a
+// Hangul syllable 16 x 16, both times the scale. Fonts are loaded from inithan to hanend; text
+// without them ends the program with status 255.
 
 // A 1-bit glyph image: maxy + 1 rows of maxx / 8 + 1 bytes, bit 7 leftmost; at most 127 rows
 // of 127 bytes, as far as putimg's 8-bit counters reach.
@@ -67,7 +102,7 @@ struct imgbuf {
 
 extern std::int16_t xposi, yposi;         // text cursor
 extern std::int16_t xsi__ze__, ysi__ze__; // scale
-extern std::int16_t hancolor;
+extern std::int16_t hancolor;             // text colour, a palette index (15 after inithan)
 extern BYTE *hanfont1, *hanfont2, *hanfont3, *engfont;
 extern imgbuf& hanimgbuf;
 extern imgbuf& engimgbuf;
@@ -83,8 +118,14 @@ constexpr int hanfont1_bytes = 8 * hanfont_set_bytes[0], hanfont2_bytes = 4 * ha
 // The pieces of a Johab pair as hanxy draws them: byte offsets into hanfont1, hanfont2 and
 // hanfont3 in that order, -1 for a piece that is absent (a 0xD4 lead byte gives three -1).
 void hanpieces(BYTE lead, BYTE trail, std::int16_t offsets[3]);
+// Loads both font files (releasing fonts still loaded) and resets cursor (0, 0), scale 1 x 1,
+// colour 15. A missing font file ends the program with status 255.
 void inithan(const char* hangul_font, const char* ascii_font);
 void hanend();
+// A glyph image's ink at (x, y), scaled; with gradient nonzero screen row k of it in colour
+// hancolor + k. Pixels off the screen are skipped.
 void putimg(std::int16_t x, std::int16_t y, std::int16_t gradient, const imgbuf* record);
+// printf-style text (cut to 139 bytes) from (x, y) on: ASCII wraps at the right edge, Hangul does
+// not; the cursor is left after the last character.
 void hanxy(std::int16_t x, std::int16_t y, std::int16_t gradient, const char* format, ...)
     __attribute__((format(printf, 4, 5)));

@@ -19,20 +19,27 @@ void trace_file_opens(std::vector<std::string>* log) {
     file_opens = log;
 }
 
-std::FILE* open_regular_file(const char* name) {
+// O_NONBLOCK keeps the open of a FIFO from waiting for its other end; on a regular file it
+// changes nothing, so it stays set.
+int open_regular(const char* name, int flags) {
     if (file_opens)
         file_opens->emplace_back(name);
     display::file_wanted(name);
-    int fd = ::open(name, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    int fd = ::open(name, flags | O_NONBLOCK | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return -1;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+std::FILE* open_regular_file(const char* name) {
+    int fd = open_regular(name, O_RDONLY);
     if (fd < 0)
         return nullptr;
-    struct stat st;
-    int flags = ::fcntl(fd, F_GETFL);
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || flags < 0 ||
-        ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
-        ::close(fd);
-        return nullptr;
-    }
     std::FILE* file = ::fdopen(fd, "rb");
     if (!file)
         ::close(fd);

@@ -18,6 +18,11 @@ using BYTE = std::uint8_t;
 // wraps inside its own segment as on the PC and a far access never leaves memory we own.
 // Any other pointer (the stack, a static, the C++ heap) splits into a segment of its own whose
 // offset 0 is that very pointer: a copy through it reaches exactly the caller's object.
+// A split pair stays valid while its object lives: the same pointer split again gets the same
+// segment, and a segment is given to another pointer only after 61,439 other pointers have been
+// split since its own was last split. Under AddressSanitizer every byte of far memory that no
+// block, the screen or the data segment owns is poisoned, freed blocks too; Debug builds also
+// stop on a copy through a segment that nobody allocated (elsewhere it reaches a scratch block).
 
 constexpr std::uint16_t video_segment = 0xA000;
 constexpr std::uint32_t segment_size = 65536;
@@ -30,9 +35,12 @@ std::uint16_t far_segment(const void* p);
 std::uint16_t far_offset(const void* p);
 BYTE* far_join(std::uint16_t segment, std::uint16_t offset);
 
-// The far heap. A block holds at most one segment; a larger request, or one that would pass
-// the heap limit, fails with nullptr. farmalloc leaves the block as old memory would be:
-// not zero.
+// The far heap, one block per segment at offset 0. A block holds at most one segment; a larger
+// request, or one that would pass the heap limit, fails with nullptr. farmalloc leaves the
+// block as old memory would be: not zero. farmalloc(0) gives a distinct address that owns no
+// byte and costs no segment. farfree of a block not in use is ignored (Debug builds stop), and
+// a freed block is handed out again only after 16 other frees, so freeing it twice does not
+// free its next owner's block.
 void* farmalloc(std::uint32_t bytes);
 void* farcalloc(std::uint32_t units, std::uint32_t unit_size);
 void farfree(void* block);
@@ -55,11 +63,19 @@ template <class T> T& data_segment_object() {
 
 std::FILE* open_regular_file(const char* name);
 
+// The same rule for a file descriptor: open(2) flags (O_RDONLY, O_WRONLY | O_CREAT, ...; a file
+// created gets read and write permission for all, less the umask), -1 for anything but a
+// regular file.
+int open_regular(const char* name, int flags);
+
 // --- VGA ports ----------------------------------------------------------------------------
 // 3C7h DAC read index, 3C8h DAC write index, 3C9h DAC data (6-bit), 3DAh input status
 // (bit 3: vertical retrace).
 
 void outportb(std::uint16_t port, BYTE value);
+// rep outsb: count bytes to one port in turn, as as many outportb calls would write them (and
+// trace them); the DAC's data port takes them at the cost of a copy.
+void outportsb(std::uint16_t port, const BYTE* values, std::size_t count);
 BYTE inportb(std::uint16_t port);
 
 // --- Video BIOS, interrupt 10h ------------------------------------------------------------

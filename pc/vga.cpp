@@ -112,6 +112,15 @@ void trace_access(std::uint16_t port, BYTE value, bool write) {
         vga().trace->push_back({port, value, write});
 }
 
+// One write to the DAC's data port: a 6-bit intensity, the index advancing after every third.
+void write_dac_data(Vga& v, BYTE value) {
+    v.dac[v.write_index * 3 + v.write_component] = value & 0x3F;
+    if (++v.write_component == 3) {
+        v.write_component = 0;
+        ++v.write_index;
+    }
+}
+
 } // namespace
 
 void outportb(std::uint16_t port, BYTE value) {
@@ -127,14 +136,34 @@ void outportb(std::uint16_t port, BYTE value) {
         v.write_component = 0;
         break;
     case dac_data:
-        v.dac[v.write_index * 3 + v.write_component] = value & 0x3F;
-        if (++v.write_component == 3) {
-            v.write_component = 0;
-            ++v.write_index;
-        }
+        write_dac_data(v, value);
         break;
     default:
         break;
+    }
+}
+
+void outportsb(std::uint16_t port, const BYTE* values, std::size_t count) {
+    Vga& v = vga();
+    if (port != dac_data || v.trace) {
+        for (std::size_t i = 0; i < count; ++i)
+            outportb(port, values[i]);
+        return;
+    }
+    // The DAC's data port: from a register's first intensity on, whole registers at a time,
+    // up to register 255 and then on from register 0.
+    std::size_t i = 0;
+    while (i < count) {
+        if (v.write_component != 0 || count - i < 3) {
+            write_dac_data(v, values[i++]);
+            continue;
+        }
+        std::size_t registers = std::min<std::size_t>((count - i) / 3, 256 - v.write_index);
+        BYTE* dac = v.dac.data() + v.write_index * 3;
+        for (std::size_t k = 0; k < registers * 3; ++k)
+            dac[k] = values[i + k] & 0x3F;
+        i += registers * 3;
+        v.write_index = static_cast<BYTE>(v.write_index + registers);
     }
 }
 

@@ -33,8 +33,12 @@ FILE* PCXFp;
 std::string PCXName; // the file PCXFp reads, for the messages on standard error
 bool PCXCutShort;    // its image data ended before its last row
 // Block copies address these by segment and offset, so they live in the data segment.
-BYTE* const PCXDecodeBuf = pc::data_segment_alloc(row_bytes);
+// PCXDecodeBuf has room past its end for the widest store of a run (see store_code).
+BYTE* const PCXDecodeBuf = pc::data_segment_alloc(row_bytes + 64);
 BYTE* const PCXLineBuf = pc::data_segment_alloc(row_bytes);
+// Split once: every row is copied out of PCXLineBuf.
+const std::uint16_t line_segment = pc::far_segment(PCXLineBuf);
+const std::uint16_t line_offset = pc::far_offset(PCXLineBuf);
 BYTE PCXPalette[palette_block];
 
 // PCXFp is read in large blocks, and the header, the rows and the palette block are taken out
@@ -43,13 +47,17 @@ struct PictureInput {
     alignas(4096) BYTE block[65536];
     const BYTE* next = block;
     const BYTE* end = block;
+    bool ended = false; // a read came short: the file has no more, and is not asked again
 };
 PictureInput PCXInput;
 
-// Runs are stored 64 bytes at a time, and only the part up to the row's last code is kept, so
-// the row is decoded here and then moved into PCXDecodeBuf.
+// Runs are stored 64 bytes at a time, past the run's end. A row that fills PCXDecodeBuf whole
+// is decoded straight into it; a shorter row, whose bytes from its length on must keep what
+// they held, and a row after one cut short, are decoded here and then moved into it.
 constexpr unsigned widest_run = 64;
 BYTE PCXRowBuf[row_bytes + widest_run];
+// PCXDecodeBuf holds what PCXLineBuf holds: its last row was whole (or none was decoded yet).
+bool PCXDecodeIsLine = true;
 
 std::uint16_t header_word(int offset) {
     return static_cast<std::uint16_t>(PCXData[offset] | PCXData[offset + 1] << 8);
@@ -70,9 +78,11 @@ void open_picture(const char* name, std::int16_t flag) {
 }
 
 void close_stream() {
-    std::fclose(PCXFp);
+    if (PCXFp)
+        std::fclose(PCXFp);
     PCXFp = nullptr;
     PCXInput.next = PCXInput.end = PCXInput.block;
+    PCXInput.ended = false;
 }
 
 // A picture cut short is still shown, its missing rows repeating the last complete one; the
@@ -84,7 +94,10 @@ void close_picture() {
 }
 
 bool next_block() {
+    if (PCXInput.ended)
+        return false;
     std::size_t got = std::fread(PCXInput.block, 1, sizeof PCXInput.block, PCXFp);
+    PCXInput.ended = got < sizeof PCXInput.block;
     PCXInput.next = PCXInput.block;
     PCXInput.end = PCXInput.block + got;
     return got > 0;
@@ -102,50 +115,107 @@ std::size_t read_input(BYTE* dest, std::size_t count) {
     return done;
 }
 
-// Bytes a short file does not supply keep their earlier values.
+// Bytes a short file does not supply keep their earlier values. A block cut short after whole
+// rows is named on standard error (a picture cut short says so already).
 void read_palette_block() {
-    read_input(PCXPalette, palette_block);
+    std::size_t got = read_input(PCXPalette, palette_block);
+    if (got < palette_block && !PCXCutShort)
+        std::fprintf(stderr, "%s: the palette block is cut short: %zu of its %d bytes\n",
+                     PCXName.c_str(), got, int{palette_block});
 }
 
-// A row or run that reaches past the buffer is clipped, its codes still consumed. A run is
-// stored 16 or 64 bytes wide, the bytes past its end to be overwritten or dropped.
-unsigned store_literal(unsigned position, BYTE code) {
-    if (position < row_bytes)
-        PCXRowBuf[position] = code;
-    return position + 1;
-}
-
-unsigned store_run(unsigned position, unsigned count, BYTE value) {
-    if (position < row_bytes) {
-        // Most runs are short: one 16-byte store serves them.
-        if (count <= 16)
-            std::memset(PCXRowBuf + position, value, 16);
-        else
-            std::memset(PCXRowBuf + position, value, widest_run);
-    }
-    return position + count;
+// A whole picture is read as 320 x 200, whatever its header says; another size is named on
+// standard error.
+void note_whole_picture_size() {
+    int width = header_word(8) - header_word(4) + 1;
+    int height = header_word(10) - header_word(6) + 1;
+    if (width != ImageWidth || height != ImageHeight)
+        std::fprintf(stderr, "%s: the picture is %d x %d, read as %d x %d\n", PCXName.c_str(),
+                     width, height, int{ImageWidth}, int{ImageHeight});
 }
 
 bool is_run(BYTE code) {
     return (code & 0xC0) == 0xC0;
 }
 
+// How many bytes a code stores: a run its count, any other code itself.
+unsigned stored_bytes(BYTE code) {
+    return is_run(code) ? code & 0x3Fu : 1u;
+}
+
+// Each value 16 times over, so that a run is one 16-byte load and store, with no broadcast.
+struct RunPatterns {
+    alignas(16) BYTE of[256][16];
+    constexpr RunPatterns() : of{} {
+        for (int v = 0; v < 256; ++v)
+            for (BYTE& b : of[v])
+                b = static_cast<BYTE>(v);
+    }
+};
+constexpr RunPatterns run_patterns;
+
+// Stores a code at a position inside the row buffer. A run is stored 16 or 64 bytes wide, the
+// bytes past its end to be overwritten or dropped.
+unsigned store_code(BYTE* row, unsigned position, BYTE code, BYTE value) {
+    if (!is_run(code)) {
+        row[position] = code;
+        return position + 1;
+    }
+    unsigned count = code & 0x3F;
+    const BYTE* pattern = run_patterns.of[value];
+    std::memcpy(row + position, pattern, 16);
+    if (count > 16)
+        for (unsigned i = 16; i < widest_run; i += 16)
+            std::memcpy(row + position + i, pattern, 16);
+    return position + count;
+}
+
+// A row or run that reaches past the buffer is clipped, its codes still consumed.
+unsigned decode_code(BYTE* row, unsigned position, BYTE code, BYTE value) {
+    return position < row_bytes ? store_code(row, position, code, value)
+                                : position + stored_bytes(code);
+}
+
 // Decodes the codes in memory from position on, until the row is done (one code at least,
-// then as long as the row is shorter than length) or less than a whole code is left.
-unsigned decode_codes(unsigned position, unsigned length, bool& coded) {
+// then as long as the row is shorter than length) or less than a whole code is left. Each
+// kind of code advances by a constant of its own, so that the next code's address does not
+// wait for this one's byte.
+unsigned decode_codes(BYTE* row, unsigned position, unsigned length, bool& coded) {
     const BYTE* next = PCXInput.next;
-    const BYTE* end = PCXInput.end;
-    // Two bytes left at least, so that a run's value byte is there too.
-    while ((position < length || !coded) && end - next >= 2) {
+    const BYTE* end = PCXInput.end; // two bytes left at least: a run's value byte is there too
+    if (!coded && end - next >= 2) {
+        position = decode_code(row, position, next[0], next[1]);
+        next += is_run(next[0]) ? 2 : 1;
         coded = true;
-        // Each kind of code advances by a constant of its own, so that the next code's address
-        // does not wait for this one's byte.
-        if (is_run(next[0])) [[likely]] {
-            position = store_run(position, next[0] & 0x3F, next[1]);
-            next += 2;
-        } else {
-            position = store_literal(position, next[0]);
-            next += 1;
+    }
+    if (coded) {
+        unsigned stored = std::min(length, unsigned{row_bytes});
+        while (position < stored && end - next >= 2) {
+            // Most codes are runs of a few bytes: two runs of fewer than 16 in one step.
+            if (position + 32 <= stored && end - next >= 4) {
+                std::uint32_t codes = next[0] | next[1] << 8 | next[2] << 16 |
+                                      static_cast<std::uint32_t>(next[3]) << 24;
+                if ((codes & 0x00F000F0) == 0x00C000C0) [[likely]] {
+                    unsigned first = codes & 0x0F;
+                    std::memcpy(row + position, run_patterns.of[next[1]], 16);
+                    std::memcpy(row + position + first, run_patterns.of[next[3]], 16);
+                    position += first + (codes >> 16 & 0x0F);
+                    next += 4;
+                    continue;
+                }
+            }
+            if (is_run(next[0])) [[likely]] {
+                position = store_code(row, position, next[0], next[1]);
+                next += 2;
+            } else {
+                position = store_code(row, position, next[0], 0);
+                next += 1;
+            }
+        }
+        // The rest of a row longer than the buffer is only counted.
+        while (position < length && end - next >= 2) {
+            position += stored_bytes(next[0]);
+            next += is_run(next[0]) ? 2 : 1;
         }
     }
     PCXInput.next = next;
@@ -153,43 +223,45 @@ unsigned decode_codes(unsigned position, unsigned length, bool& coded) {
 }
 
 // A code across two blocks, or at the end of the file (false).
-bool decode_one_code(unsigned& position) {
+bool decode_one_code(BYTE* row, unsigned& position) {
     BYTE code[2] = {};
-    if (read_input(code, 1) != 1)
+    if (read_input(code, 1) != 1 || (is_run(code[0]) && read_input(code + 1, 1) != 1))
         return false;
-    if (!is_run(code[0])) {
-        position = store_literal(position, code[0]);
-        return true;
-    }
-    if (read_input(code + 1, 1) != 1)
-        return false;
-    position = store_run(position, code[0] & 0x3F, code[1]);
+    position = decode_code(row, position, code[0], code[1]);
     return true;
 }
 
 // The decoded part of the row goes to PCXDecodeBuf; what lies past it there stays as it was.
-void keep_decoded(unsigned position) {
-    std::memcpy(PCXDecodeBuf, PCXRowBuf, std::min(position, unsigned{row_bytes}));
+void keep_decoded(const BYTE* row, unsigned position) {
+    unsigned decoded = std::min(position, unsigned{row_bytes});
+    if (row == PCXRowBuf)
+        std::memcpy(PCXDecodeBuf, PCXRowBuf, decoded);
+    else // the runs' stores past the decoded part put back
+        std::memcpy(PCXDecodeBuf + decoded, PCXLineBuf + decoded, row_bytes - decoded);
 }
 
 std::int16_t ReadPCXFileLine(FILE*) {
     std::uint16_t length = static_cast<std::uint16_t>(PCXData[65] * header_word(66));
+    BYTE* row = length >= row_bytes && PCXDecodeIsLine ? PCXDecodeBuf : PCXRowBuf;
     unsigned position = 0;
     bool coded = false;
     while (position < length || !coded) {
-        position = decode_codes(position, length, coded);
+        position = decode_codes(row, position, length, coded);
         if (coded && position >= length)
             break;
-        if (!decode_one_code(position)) {
-            keep_decoded(position);
+        if (!decode_one_code(row, position)) {
+            keep_decoded(row, position);
+            PCXDecodeIsLine = false;
             PCXCutShort = true;
             return 0;
         }
         coded = true;
     }
-    keep_decoded(position);
-    memtomem(pc::far_segment(PCXLineBuf), pc::far_offset(PCXLineBuf), pc::far_segment(PCXDecodeBuf),
-             pc::far_offset(PCXDecodeBuf), ImageWidth, 1);
+    if (row == PCXRowBuf)
+        keep_decoded(row, position);
+    memtomem(line_segment, line_offset, pc::far_segment(PCXDecodeBuf), pc::far_offset(PCXDecodeBuf),
+             ImageWidth, 1);
+    PCXDecodeIsLine = true;
     return 1;
 }
 
@@ -218,9 +290,8 @@ void draw_sprite(BYTE mode, std::int16_t x, std::int16_t y) {
         int row = y + i;
         if (row < 0 || row >= 200 || first >= last)
             continue;
-        memtomem(pc::video_segment, static_cast<std::uint16_t>(row * 320 + x + first),
-                 pc::far_segment(PCXLineBuf),
-                 static_cast<std::uint16_t>(pc::far_offset(PCXLineBuf) + first),
+        memtomem(pc::video_segment, static_cast<std::uint16_t>(row * 320 + x + first), line_segment,
+                 static_cast<std::uint16_t>(line_offset + first),
                  static_cast<std::uint16_t>(last - first), mode);
     }
 }
@@ -234,15 +305,19 @@ struct Intensities {
     BYTE red, green, blue;
 };
 
-// One index write; the DAC moves to the next register by itself after every third byte.
+// One index write; the DAC moves to the next register by itself after every third byte. The
+// bytes go out in one string output, red, green, blue of each register in turn.
 template <class Levels> void write_registers(BYTE start, std::int16_t count, Levels levels) {
     pc::outportb(dac_write_index, start);
-    for (std::int16_t i = 0; i < existing(count); ++i) {
+    BYTE data[dac_table];
+    int n = std::max<int>(existing(count), 0);
+    for (int i = 0; i < n; ++i) {
         Intensities v = levels(i);
-        pc::outportb(dac_data, v.red);
-        pc::outportb(dac_data, v.green);
-        pc::outportb(dac_data, v.blue);
+        data[3 * i] = v.red;
+        data[3 * i + 1] = v.green;
+        data[3 * i + 2] = v.blue;
     }
+    pc::outportsb(dac_data, data, 3 * static_cast<std::size_t>(n));
 }
 
 void dac_block(std::uint16_t service, BYTE* table) {
@@ -265,8 +340,9 @@ void fade(std::int16_t from, std::int16_t to) {
     brightCtrl(0, dac_register_count, R_, G_, B_, to);
 }
 
+// A FIFO, a folder or a device fails at once, as a missing file does.
 int open_or_fail(const char* name, int flags, const char* message) {
-    int fd = ::open(name, flags, 0666);
+    int fd = pc::open_regular(name, flags);
     if (fd < 0)
         fatal_exit(message);
     return fd;
@@ -300,7 +376,10 @@ BYTE* dac_table_block() {
 
 // --- Pictures -------------------------------------------------------------------------------
 
+// A stream still open from an earlier header is closed, and its read-ahead dropped, so each
+// picture is read from its own first byte.
 std::int16_t ReadPCXFileHdr(const char* name, std::int16_t flag) {
+    close_stream();
     PCXFp = pc::open_regular_file(picture_file_name(name, flag).c_str());
     if (!PCXFp)
         return -1;
@@ -328,12 +407,16 @@ void InstallPCXFilePalette() {
 
 std::int16_t readpcxfilebuf(const char* name, BYTE** result) {
     open_picture(name, 0);
+    note_whole_picture_size();
     auto* buffer = static_cast<BYTE*>(pc::farcalloc(std::uint32_t{ImageHeight} * ImageWidth, 1));
     if (!buffer)
         fatal_exit("Error Not enough memory for PCX buffer!\n");
+    // The rows as smemtosmem would copy them, with the buffer's address split once.
+    std::uint16_t segment = pc::far_segment(buffer), offset = pc::far_offset(buffer);
     for (std::uint16_t r = 0; r < ImageHeight; ++r) {
         ReadPCXFileLine(PCXFp);
-        smemtosmem(buffer + std::uint32_t{r} * ImageWidth, PCXLineBuf, ImageWidth);
+        memtomem(segment, static_cast<std::uint16_t>(offset + r * ImageWidth), line_segment,
+                 line_offset, ImageWidth, 1);
     }
     read_palette_block();
     close_picture();
@@ -369,10 +452,11 @@ void Fade_Out() {
 
 void displaypcxfile(const char* name, BYTE mode) {
     open_picture(name, 0);
+    note_whole_picture_size();
     for (std::uint16_t r = 0; r < ImageHeight; ++r) {
         ReadPCXFileLine(PCXFp);
-        memtomem(pc::video_segment, static_cast<std::uint16_t>(r * 320),
-                 pc::far_segment(PCXLineBuf), pc::far_offset(PCXLineBuf), ImageWidth, mode);
+        memtomem(pc::video_segment, static_cast<std::uint16_t>(r * 320), line_segment, line_offset,
+                 ImageWidth, mode);
     }
     read_palette_block();
     InstallPCXFilePalette();

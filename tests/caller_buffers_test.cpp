@@ -163,6 +163,28 @@ TEST_F(CallerBuffers, DisplaypcxbufShowsTheCallersPicture) {
     });
 }
 
+// A pair kept from one split still names the object's bytes after copies between other
+// objects and tens of thousands of splits of others, and the object split again gets it back.
+TEST_F(CallerBuffers, AKeptSplitPairOutlivesManyOtherSplits) {
+    std::vector<BYTE> keep(64, 0), a(16, 1), b(16, 2);
+    std::vector<BYTE> others(50000);
+    const std::uint16_t segment = pc::far_segment(keep.data());
+    const std::uint16_t offset = pc::far_offset(keep.data());
+    for (int round = 0; round < 2; ++round) {
+        for (int i = 0; i < 128; ++i)
+            smemtosmem(a.data(), b.data(), 16);
+        for (BYTE& other : others)
+            (void)pc::far_segment(&other);
+        BYTE source[4] = {9, 8, 7, 6};
+        memtomem(segment, offset, pc::far_segment(source), pc::far_offset(source), 4, 1);
+        EXPECT_THAT(Bytes(keep.begin(), keep.begin() + 5), ::testing::ElementsAre(9, 8, 7, 6, 0));
+        std::fill(keep.begin(), keep.end(), 0);
+        // Split again, keep is the newest of all: the next 50,000 splits leave it too.
+        EXPECT_EQ(pc::far_segment(keep.data()), segment);
+    }
+    EXPECT_THAT(a, ::testing::Each(2));
+}
+
 // Two pointers into one object overlap as two far addresses into one segment do: the copy
 // runs forward and repeats its first bytes.
 TEST_F(CallerBuffers, AnOverlappingCopyRunsForward) {

@@ -58,6 +58,16 @@ TEST_F(Screen, FillBoxCoversTheWholeScreenOrOnePixel) {
     EXPECT_EQ(screen[7 * 320 + 7], 2);
 }
 
+// Off the screen the run goes on to the end of the segment and on from its offset 0.
+TEST_F(Screen, FillBoxRunsWrapInsideTheSegment) {
+    std::fill(screen, screen + pc::segment_size, 9);
+    fill_box(65000, 1, 65535, 1, 4); // 536 bytes from offset 65,320
+    EXPECT_EQ(std::count(screen, screen + pc::segment_size, 4), 536);
+    EXPECT_TRUE(
+        std::all_of(screen + 65320, screen + pc::segment_size, [](BYTE b) { return b == 4; }));
+    EXPECT_TRUE(std::all_of(screen, screen + 320, [](BYTE b) { return b == 4; }));
+}
+
 TEST_F(Screen, UiswapExchangesTwoWords) {
     std::uint16_t a = 1, b = 65535;
     uiswap(&a, &b);
@@ -104,6 +114,42 @@ TEST_F(Screen, MemtomemCopiesForwardThroughAnOverlap) {
         screen[i] = static_cast<BYTE>(i + 1);
     memtomem(pc::video_segment, 1, pc::video_segment, 0, 4, 1);
     EXPECT_EQ(std::vector<BYTE>(screen, screen + 5), (std::vector<BYTE>{1, 1, 1, 1, 1}));
+}
+
+// Whatever its pieces, a copy is the forward byte-by-byte copy with each offset wrapping in its
+// segment: at every length, across a wrap, through overlaps either way, in both modes.
+TEST_F(Screen, MemtomemIsTheForwardByteCopyWithOffsetsWrapping) {
+    auto* a = static_cast<BYTE*>(pc::farmalloc(pc::segment_size));
+    auto* b = static_cast<BYTE*>(pc::farmalloc(pc::segment_size));
+    auto fill = [](BYTE* block, std::uint32_t seed) {
+        for (std::uint32_t i = 0; i < pc::segment_size; ++i) // a zero in every few bytes
+            block[i] = i % 3 == 0 || i % 7 == seed ? 0 : static_cast<BYTE>(i * 31 + seed);
+    };
+    struct Case {
+        bool same_block;
+        std::uint16_t dest, src;
+    } cases[] = {{false, 100, 200}, {false, 0xFFF0, 5},     {false, 7, 0xFFFB}, {true, 50, 40},
+                 {true, 40, 50},    {true, 0xFFF8, 0xFFF0}, {true, 3, 0xFFFD}};
+    for (const Case& c : cases)
+        for (BYTE mode : {0, 1})
+            for (std::uint16_t count : {0, 1, 7, 8, 9, 15, 16, 17, 31, 40, 300}) {
+                fill(a, 1), fill(b, 2);
+                BYTE* to = c.same_block ? a : b;
+                std::vector<BYTE> expected(to, to + pc::segment_size);
+                std::vector<BYTE> from(a, a + pc::segment_size);
+                for (std::uint16_t i = 0; i < count; ++i) {
+                    auto s = static_cast<std::uint16_t>(c.src + i);
+                    BYTE v = c.same_block ? expected[s] : from[s];
+                    if (mode != 0 || v != 0)
+                        expected[static_cast<std::uint16_t>(c.dest + i)] = v;
+                }
+                memtomem(pc::far_segment(to), c.dest, pc::far_segment(a), c.src, count, mode);
+                ASSERT_TRUE(std::equal(expected.begin(), expected.end(), to))
+                    << "dest " << c.dest << ", source " << c.src << (c.same_block ? " (same)" : "")
+                    << ", mode " << int{mode} << ", count " << count;
+            }
+    pc::farfree(a);
+    pc::farfree(b);
 }
 
 TEST_F(Screen, SmemtosmemCopiesBetweenPointers) {

@@ -137,6 +137,33 @@ TEST(Composition, ChoosesGlyphsAndSetsByTheNeighbours) {
     }
 }
 
+// The sets by the vowel, one row per vowel index 0 to 21 (its Johab field beside it): the
+// initial consonant's set without and with a final consonant, and the final consonant's set.
+TEST(Composition, SetsFollowTheVowelTable) {
+    struct Row {
+        int field, initial_alone, initial_with_final, final_set;
+    } rows[] = {
+        {2, 0, 0, 0},  {3, 0, 5, 0},  {4, 0, 5, 2},  {5, 0, 5, 0},  {6, 0, 5, 2},  {7, 0, 5, 1},
+        {10, 0, 5, 2}, {11, 0, 5, 1}, {12, 0, 5, 2}, {13, 1, 6, 3}, {14, 3, 7, 0}, {15, 3, 7, 2},
+        {18, 3, 7, 1}, {19, 1, 6, 3}, {20, 2, 6, 3}, {21, 4, 7, 1}, {22, 4, 7, 2}, {23, 4, 7, 1},
+        {26, 2, 6, 3}, {27, 1, 6, 3}, {28, 3, 7, 1}, {29, 0, 5, 1},
+    };
+    for (const Row& r : rows) {
+        // Initial ㄴ (field 4), then no final (field 1) or ㄱ (field 2).
+        auto pieces = [&](int final_field) {
+            int code = 0x8000 | 4 << 10 | r.field << 5 | final_field;
+            std::array<std::int16_t, 3> got{};
+            hanpieces(static_cast<BYTE>(code >> 8), static_cast<BYTE>(code), got.data());
+            return got;
+        };
+        auto alone = pieces(1), with_final = pieces(2);
+        EXPECT_EQ(alone[0] / 640, r.initial_alone) << "vowel field " << r.field;
+        EXPECT_EQ(with_final[0] / 640, r.initial_with_final) << "vowel field " << r.field;
+        EXPECT_EQ(with_final[2] / 896, r.final_set) << "vowel field " << r.field;
+        EXPECT_EQ(with_final[2] % 896, 32) << "vowel field " << r.field;
+    }
+}
+
 // Every syllable's pieces are its own jamo: glyph indices follow the Unicode jamo order.
 TEST(Composition, EverySyllableDrawsItsOwnJamo) {
     for (char32_t c = johab::first_syllable; c <= johab::last_syllable; ++c) {
@@ -154,10 +181,15 @@ TEST(Composition, EverySyllableDrawsItsOwnJamo) {
     }
 }
 
-TEST(Johab, SyllablesMatchTheSystemConverter) {
+TEST(Johab, SyllablesAndLettersMatchTheSystemConverter) {
     iconv_t cd = iconv_open("JOHAB", "UCS-4");
     ASSERT_NE(cd, reinterpret_cast<iconv_t>(-1));
-    for (char32_t c = johab::first_syllable; c <= johab::last_syllable; ++c) {
+    std::vector<char32_t> hangul;
+    for (char32_t c = johab::first_letter; c <= johab::last_letter; ++c)
+        hangul.push_back(c);
+    for (char32_t c = johab::first_syllable; c <= johab::last_syllable; ++c)
+        hangul.push_back(c);
+    for (char32_t c : hangul) {
         char in[4] = {0, 0, static_cast<char>(c >> 8), static_cast<char>(c & 0xFF)};
         char out[4] = {};
         char *inp = in, *outp = out;
@@ -166,11 +198,38 @@ TEST(Johab, SyllablesMatchTheSystemConverter) {
         ASSERT_EQ(sizeof out - outleft, 2u);
         std::uint16_t expected =
             static_cast<std::uint16_t>(static_cast<BYTE>(out[0]) << 8 | static_cast<BYTE>(out[1]));
-        ASSERT_EQ(johab::syllable(c), expected) << std::hex << static_cast<unsigned>(c);
+        ASSERT_EQ(johab::code(c), expected) << std::hex << static_cast<unsigned>(c);
     }
     iconv_close(cd);
-    constexpr auto hangul = johab::text(u8"A 한글");
-    EXPECT_EQ(std::string(hangul.data()), "A \xD0\x65\x8B\x69");
+    constexpr auto text = johab::text(u8"A 한글 ㅋㄳ");
+    EXPECT_EQ(std::string(text.data()), "A \xD0\x65\x8B\x69 \xC4\x41\x84\x44");
+    EXPECT_EQ(johab::from_utf8("A 한글 ㅋㄳ"), std::string(text.data()));
+}
+
+// At run time: what has no Johab form, or is not UTF-8, is named with where it stands.
+TEST(Johab, FromUtf8NamesTheFirstCharacterWithoutAJohabForm) {
+    EXPECT_EQ(johab::from_utf8(""), "");
+    EXPECT_EQ(johab::from_utf8("ㅏ1"), "\x84\x61"
+                                       "1");
+    struct Case {
+        const char* text;
+        const char* named;
+    } cases[] = {
+        {"가日本", "U+65E5 at byte 3 has no Johab form"},
+        {"caf\xC3\xA9", "U+00E9 at byte 3 has no Johab form"},
+        {"\xF0\x9F\x98\x80", "U+1F600 at byte 0 has no Johab form"},
+        {"가\xEA\xB0", "not UTF-8 at byte 3"},
+        {"\x80", "not UTF-8 at byte 0"},
+        {"\xEA\x41\x41", "not UTF-8 at byte 0"},
+    };
+    for (const Case& c : cases) {
+        try {
+            johab::from_utf8(c.text);
+            ADD_FAILURE() << c.named << ": nothing thrown";
+        } catch (const std::invalid_argument& e) {
+            EXPECT_STREQ(e.what(), c.named);
+        }
+    }
 }
 
 // --- Font loading -------------------------------------------------------------------------
@@ -215,6 +274,29 @@ TEST_F(Fonts, ShortFilesLeaveTheRestZero) {
     EXPECT_TRUE(std::all_of(hanfont3, hanfont3 + 3584, [](BYTE b) { return b == 0; }));
     EXPECT_TRUE(std::equal(engfont, engfont + 1000, ascii.begin()));
     EXPECT_TRUE(std::all_of(engfont + 1000, engfont + 1536, [](BYTE b) { return b == 0; }));
+}
+
+// A font file of another length loads as ever, and is named in one line on standard error.
+TEST_F(Fonts, FontFilesOfAnotherLengthAreNamed) {
+    struct Case {
+        std::vector<BYTE> hangul, ascii;
+        std::string err;
+    } cases[] = {
+        {hangul_font(), ascii_font(), ""},
+        {hangul_font() + std::vector<BYTE>{1}, ascii_font(),
+         hangul_path() + ": the font file is 11521 bytes, not 11520\n"},
+        {hangul_font(), std::vector<BYTE>(1000, 1),
+         ascii_path() + ": the font file is 1000 bytes, not 1536\n"},
+    };
+    for (const Case& c : cases) {
+        write_file(hangul_path(), c.hangul);
+        write_file(ascii_path(), c.ascii);
+        ::testing::internal::CaptureStderr();
+        load();
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.err);
+        EXPECT_EQ(hanfont1[32], c.hangul[32]);
+        hanend();
+    }
 }
 
 TEST_F(Fonts, ReloadingAndReleasingTwiceKeepTheHeapRight) {
@@ -328,6 +410,27 @@ TEST_F(Fonts, AFontThatIsNoRegularFileEndsTheProgram) {
         std::filesystem::remove(path);
         write_file(path, c.hangul ? hangul_font() : ascii_font());
     }
+}
+
+// Text needs its fonts: without them hanxy ends as a missing font does, whatever it draws.
+TEST_F(Fonts, TextWithoutFontsEndsTheProgram) {
+    const std::string texts[] = {"A", " ", {'\x88', '\x61'}};
+    for (bool loaded_once : {false, true})
+        for (const std::string& text : texts) {
+            EXPECT_EXIT(
+                {
+                    stdout_path = dir + ".out";
+                    std::freopen(stdout_path.c_str(), "w", stdout);
+                    std::atexit(report);
+                    if (loaded_once)
+                        load();
+                    hanend();
+                    hanxy(0, 0, 0, "%s", text.c_str());
+                },
+                ::testing::ExitedWithCode(255),
+                "mode 3, heap 0, printed \\[FNT file not found or disk error!\n\\]")
+                << "text " << text << (loaded_once ? ", after hanend" : ", before inithan");
+        }
 }
 
 // --- Glyph drawing ------------------------------------------------------------------------

@@ -240,6 +240,9 @@ TEST_F(Palettes, NewPaletteFilesAreOrdinaryReadWriteFiles) {
 
 TEST_F(Palettes, MissingFilesFullDisksAndNoMemoryEndTheProgram) {
     write_file("there.pal", Bytes(768, 1));
+    // Not regular files: each fails at once, none blocks.
+    ASSERT_EQ(mkfifo("fifo.pal", 0600), 0);
+    std::filesystem::create_directory("folder.pal");
     auto no_memory = [] { pc::far_set_limit(pc::far_bytes_in_use() + 767); };
     struct Case {
         const char* what;
@@ -254,6 +257,14 @@ TEST_F(Palettes, MissingFilesFullDisksAndNoMemoryEndTheProgram) {
         {"loadrgb2, missing", [] { loadrgb2("missing.pal"); }, "File not found!\n"},
         {"loadrgb, missing", [] { loadrgb("missing.pal"); }, "File not found!\n"},
         {"loadrgb, no memory", [&] { no_memory(), loadrgb("there.pal"); }, "Not enough memory!\n"},
+        {"loadrgb, a FIFO", [] { loadrgb("fifo.pal"); }, "File not found!\n"},
+        {"loadrgb2, a FIFO", [] { loadrgb2("fifo.pal"); }, "File not found!\n"},
+        {"savergb, a FIFO", [] { savergb("fifo.pal"); }, "File open error!\n"},
+        {"savergb2, a FIFO", [] { savergb2("fifo.pal"); }, "File open error!\n"},
+        {"loadrgb, a folder", [] { loadrgb("folder.pal"); }, "File not found!\n"},
+        {"loadrgb2, a folder", [] { loadrgb2("folder.pal"); }, "File not found!\n"},
+        {"savergb, a folder", [] { savergb("folder.pal"); }, "File open error!\n"},
+        {"loadrgb, a device", [] { loadrgb("/dev/zero"); }, "File not found!\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

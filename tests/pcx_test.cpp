@@ -59,6 +59,22 @@ TEST_F(Pictures, ARunIsNotCarriedIntoTheNextRowAndPositionsFromLAreStale) {
 
 // The file is read in blocks of 64 KiB: a run whose code byte ends the first block and whose
 // value begins the second, and a palette block in the second, read as anywhere else.
+// A row cut short keeps in the decode buffer only what it decoded; past that, the row before
+// it, which a later picture with a shorter row shows.
+TEST_F(Pictures, ARowCutShortLeavesTheRestOfTheDecodeBufferAsItWas) {
+    Bytes whole_row;
+    for (int i = 0; i < 8; ++i)
+        whole_row.insert(whole_row.end(), {0xC0 | 40, 1});
+    write_file("cut.pcx", pcx::header(319, 199, 320) + whole_row + Bytes{0xC0 | 10, 2, 0xC5, 3});
+    ::testing::internal::CaptureStderr();
+    displaypcxfile("cut.pcx", 1);
+    EXPECT_THAT(::testing::internal::GetCapturedStderr(), ::testing::HasSubstr("cut.pcx"));
+    write_file("short.pcx", pcx::header(319, 0, 4) + Bytes{0xC4, 9});
+    displaypccfile("short.pcx", 1, 0, 0);
+    Bytes expected = Bytes(4, 9) + Bytes(6, 2) + Bytes(5, 3) + Bytes(305, 1);
+    EXPECT_EQ(screen_rect(0, 0, 320, 1), expected);
+}
+
 TEST_F(Pictures, APictureLongerThanOneReadBlockDecodesWhole) {
     auto pixel = [](int r, int c) { return static_cast<BYTE>(0xC0 + (r * 3 + c) % 64); };
     Bytes rows;
@@ -175,16 +191,78 @@ TEST_F(Pictures, ATruncatedPictureRepeatsItsLastCompleteRowAndKeepsTheOldPalette
     EXPECT_EQ(dac(), expected);
 }
 
+long open_files() {
+    auto fds = std::filesystem::directory_iterator("/proc/self/fd");
+    return std::distance(begin(fds), end(fds));
+}
+
 TEST_F(Pictures, AShortHeaderLeavesNoFileOpen) {
     write_file("short.pcc", Bytes(127, 0));
-    auto open_files = [] {
-        auto fds = std::filesystem::directory_iterator("/proc/self/fd");
-        return std::distance(begin(fds), end(fds));
-    };
     auto before = open_files();
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(ReadPCXFileHdr("short", 0), -1);
     EXPECT_EQ(open_files(), before);
+}
+
+// A header read on its own, of the same file or of another, leaves the next picture routine
+// reading its own file from the start, and no file open once that routine is done.
+TEST_F(Pictures, AHeaderReadBeforeAPictureSpoilsNothing) {
+    const std::string sprite = fixture("sprite.pcx"), picture = fixture("picture.pcx");
+    auto before = open_files();
+    for (const std::string& first : {sprite, picture}) {
+        SCOPED_TRACE(first);
+        ASSERT_EQ(ReadPCXFileHdr(first.c_str(), 1), 0);
+        ::testing::internal::CaptureStderr();
+        displaypccfile(sprite.c_str(), 1, 85, 56);
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+        EXPECT_EQ(screen_rect(85, 56, 49, 30), read_file(fixture("sprite.raw")));
+
+        ASSERT_EQ(ReadPCXFileHdr(first.c_str(), 1), 0);
+        BYTE* buffer = nullptr;
+        readpcxfilebuf(picture.c_str(), &buffer);
+        EXPECT_EQ(Bytes(buffer, buffer + 64000), read_file(fixture("picture.raw")));
+        EXPECT_EQ(PCXData[8] | PCXData[9] << 8, 319); // Xmax
+        pc::farfree(buffer);
+    }
+    EXPECT_EQ(open_files(), before);
+}
+
+// Readable but odd pictures are read as ever, and named in one line on standard error.
+TEST_F(Pictures, APictureOfAnotherSizeOrACutPaletteIsNamed) {
+    Bytes rgb = palette_with_seed(3);
+    Bytes good = flat_picture(7, rgb);
+    Bytes big = good;
+    big[8] = 0x7F, big[9] = 0x02, big[10] = 0xDF, big[11] = 0x01; // Xmax 639, Ymax 479
+    Bytes cut_palette(good.begin(), good.end() - 669);
+    Bytes cut_rows(good.begin(), good.begin() + 128 + 100 * 16);
+    struct Case {
+        const char* name;
+        const Bytes& file;
+        std::string err;
+    } cases[] = {
+        {"good.pcx", good, ""},
+        {"big.pcx", big, "big.pcx: the picture is 640 x 480, read as 320 x 200\n"},
+        {"cut_palette.pcx", cut_palette,
+         "cut_palette.pcx: the palette block is cut short: 100 of its 769 bytes\n"},
+        {"cut_rows.pcx", cut_rows, "cut_rows.pcx: the picture ends before its last row\n"},
+    };
+    for (const Case& c : cases) {
+        write_file(c.name, c.file);
+        for (bool to_buffer : {true, false}) {
+            std::fill(screen, screen + 64000, 0);
+            ::testing::internal::CaptureStderr();
+            if (to_buffer) {
+                BYTE* buffer = nullptr;
+                readpcxfilebuf(c.name, &buffer);
+                displaypcxbuf(buffer, 1);
+                pc::farfree(buffer);
+            } else {
+                displaypcxfile(c.name, 1);
+            }
+            EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.err) << c.name;
+            EXPECT_EQ(std::count(screen, screen + 64000, 7), 64000) << c.name;
+        }
+    }
 }
 
 TEST_F(Pictures, BrightCtrlScalesByPercentRoundingDown) {

@@ -14,8 +14,14 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <filesystem>
+#include <set>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
 
 using pc::BYTE;
+using Bytes = std::vector<BYTE>;
 
 namespace {
 
@@ -40,7 +46,7 @@ TEST_F(FarMemory, PointersSplitAndJoinToTheSameBytes) {
 }
 
 TEST_F(FarMemory, OffsetsWrapInsideTheirSegment) {
-    auto* block = static_cast<BYTE*>(pc::farcalloc(1, 16));
+    auto* block = static_cast<BYTE*>(pc::farcalloc(1, pc::segment_size));
     BYTE* screen = pc::segment_base(pc::video_segment);
     for (BYTE i = 0; i < 4; ++i)
         screen[i] = static_cast<BYTE>(i + 1);
@@ -50,6 +56,9 @@ TEST_F(FarMemory, OffsetsWrapInsideTheirSegment) {
     EXPECT_EQ(block[0xFFFF], 2);
     EXPECT_EQ(block[0], 3);
     EXPECT_EQ(block[1], 4);
+    // And so does a source run, read from FFFEh on.
+    memtomem(pc::video_segment, 100, pc::far_segment(block), 0xFFFE, 4, 1);
+    EXPECT_THAT(Bytes(screen + 100, screen + 104), ::testing::ElementsAre(1, 2, 3, 4));
     pc::farfree(block);
 }
 
@@ -93,6 +102,85 @@ TEST_F(FarMemory, MisuseIsLoudInDebugBuilds) {
     EXPECT_DEBUG_DEATH(pc::data_segment_alloc(pc::segment_size + 1), "the data segment is full");
     pc::farfree(block);
     EXPECT_DEBUG_DEATH(pc::farfree(block), "not a far heap block");
+    // A free heap segment and a segment that no pointer was split into.
+    BYTE byte = 0;
+    EXPECT_DEBUG_DEATH(memtomem(pc::far_segment(block), 0, pc::far_segment(&byte), 0, 1, 1),
+                       "a segment that nobody allocated");
+    EXPECT_DEBUG_DEATH(memtomem(pc::far_segment(&byte), 0, 0x1234, 0, 1, 1),
+                       "a segment that nobody allocated");
+}
+
+// A second farfree of a block, after another block was taken, leaves that other block alone.
+TEST_F(FarMemory, ABlockFreedTwiceIsNeverHandedToTwoOwners) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    void* a = pc::farmalloc(100);
+    pc::farfree(a);
+    void* b = pc::farmalloc(100);
+    std::uint32_t in_use = pc::far_bytes_in_use();
+    EXPECT_DEBUG_DEATH(pc::farfree(a), "not a far heap block");
+    EXPECT_EQ(pc::far_bytes_in_use(), in_use);
+    void* d = pc::farmalloc(100);
+    EXPECT_NE(d, b);
+    pc::farfree(b);
+    pc::farfree(d);
+}
+
+// Blocks of no bytes are distinct and cost no segment: more of them than the heap has
+// segments leave room for a whole picture.
+TEST_F(FarMemory, BlocksOfNoBytesAreDistinctAndFree) {
+    std::uint32_t before = pc::far_bytes_in_use();
+    std::vector<void*> empty;
+    for (int i = 0; i < 5000; ++i)
+        empty.push_back(pc::farmalloc(0));
+    EXPECT_EQ(std::set<void*>(empty.begin(), empty.end()).size(), empty.size());
+    EXPECT_EQ(pc::far_bytes_in_use(), before);
+    void* picture = pc::farcalloc(64000, 1);
+    EXPECT_NE(picture, nullptr);
+    for (void* p : empty)
+        pc::farfree(p);
+    pc::farfree(picture);
+    EXPECT_EQ(pc::far_bytes_in_use(), before);
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+// AddressSanitizer sees far memory: past the end of a block, and a block after farfree.
+TEST_F(FarMemory, OverflowsAndUsesAfterFreeAreFoundBySanitizer) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    BYTE source[5000] = {};
+    auto* block = static_cast<BYTE*>(pc::farmalloc(100));
+    EXPECT_DEATH(smemtosmem(block, source, 5000), "use-after-poison");
+    EXPECT_DEATH(block[60000] = 1, "use-after-poison");
+    EXPECT_DEATH(pc::data_segment_alloc(4)[4] = 1, "use-after-poison");
+    pc::farfree(block);
+    EXPECT_DEATH(block[0] = 1, "use-after-poison");
+    EXPECT_DEATH(smemtosmem(source, block, 1), "use-after-poison|nobody allocated");
+}
+#endif
+
+using Files = Machine;
+
+// open_regular_file keeps no descriptor of what it refuses, and one of what it opens.
+TEST_F(Files, OnlyRegularFilesOpenAndNoDescriptorIsLeft) {
+    auto open_files = [] {
+        auto fds = std::filesystem::directory_iterator("/proc/self/fd");
+        return std::distance(begin(fds), end(fds));
+    };
+    auto dir =
+        std::filesystem::temp_directory_path() / ("platform_test." + std::to_string(getpid()));
+    std::filesystem::create_directory(dir);
+    std::string fifo = (dir / "fifo").string(), file = (dir / "file").string();
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    std::fclose(std::fopen(file.c_str(), "wb"));
+    auto before = open_files();
+    for (std::string name : {fifo, dir.string(), std::string("/dev/zero"), (dir / "none").string()})
+        EXPECT_EQ(pc::open_regular_file(name.c_str()), nullptr) << name;
+    EXPECT_EQ(open_files(), before);
+    std::FILE* f = pc::open_regular_file(file.c_str());
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(open_files(), before + 1);
+    std::fclose(f);
+    EXPECT_EQ(open_files(), before);
+    std::filesystem::remove_all(dir);
 }
 
 using Dac = Machine;
@@ -116,6 +204,48 @@ TEST_F(Dac, ReadsAdvanceByThemselves) {
     for (int i = 0; i < 6; ++i)
         read.push_back(pc::inportb(0x3C9));
     EXPECT_THAT(read, ::testing::ElementsAre(4, 5, 6, 7, 8, 9));
+}
+
+// A string of writes to one port leaves the DAC as the same writes one by one would, from any
+// register and component on, past register 255, traced or not, and is traced byte by byte.
+TEST_F(Dac, AStringOfWritesActsAsTheWritesOneByOne) {
+    struct Case {
+        BYTE start;
+        int components_before; // written one by one after the index
+        std::size_t count;
+        std::uint16_t port;
+    } cases[] = {{0, 0, 768, 0x3C9}, {0, 0, 0, 0x3C9},    {10, 0, 7, 0x3C9},    {10, 1, 30, 0x3C9},
+                 {10, 2, 2, 0x3C9},  {250, 0, 60, 0x3C9}, {255, 1, 800, 0x3C9}, {7, 0, 5, 0x3C8}};
+    std::vector<BYTE> values(800);
+    for (std::size_t i = 0; i < values.size(); ++i)
+        values[i] = static_cast<BYTE>(i * 37 + 200); // the top two bits set too
+    for (const Case& c : cases) {
+        for (bool traced : {false, true}) {
+            std::array<std::vector<pc::PortAccess>, 2> logs;
+            std::array<Bytes, 2> dacs;
+            for (int one_by_one = 0; one_by_one < 2; ++one_by_one) {
+                pc::headless::reset();
+                pc::trace_ports(traced ? &logs[one_by_one] : nullptr);
+                pc::outportb(0x3C8, c.start);
+                for (int k = 0; k < c.components_before; ++k)
+                    pc::outportb(0x3C9, 63);
+                if (one_by_one)
+                    for (std::size_t i = 0; i < c.count; ++i)
+                        pc::outportb(c.port, values[i]);
+                else
+                    pc::outportsb(c.port, values.data(), c.count);
+                pc::outportb(0x3C9, 1); // where the index was left
+                pc::trace_ports(nullptr);
+                dacs[one_by_one] = Bytes(pc::dac_registers(), pc::dac_registers() + 768);
+            }
+            SCOPED_TRACE(::testing::Message()
+                         << "from register " << int{c.start} << " +" << c.components_before << ", "
+                         << c.count << " bytes, traced " << traced);
+            EXPECT_EQ(dacs[0], dacs[1]);
+            EXPECT_EQ(logs[0], logs[1]);
+            EXPECT_EQ(logs[0].size(), traced ? 2 + c.components_before + c.count : 0);
+        }
+    }
 }
 
 TEST_F(Dac, TraceRecordsEveryAccess) {

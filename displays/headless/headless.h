@@ -1,6 +1,8 @@
 // The headless display: the PC without a window. Its clock is virtual and moves one frame
 // (1 / 70.086 s) per retrace, only while the program waits; the caller supplies the keys and
-// receives every frame shown. The same run gives the same frames.
+// receives every frame shown. The same run gives the same frames. Frames are shown only while
+// the program waits (vertical_retrace, the fades, pc::delay_frames, getch): one that draws and
+// never waits shows nothing.
 #pragma once
 
 #include "pc.h"
