@@ -420,7 +420,8 @@ TEST_F(Fonts, TextWithoutFontsEndsTheProgram) {
             EXPECT_EXIT(
                 {
                     stdout_path = dir + ".out";
-                    std::freopen(stdout_path.c_str(), "w", stdout);
+                    if (!std::freopen(stdout_path.c_str(), "w", stdout))
+                        std::_Exit(3); // no redirect: the expected status cannot come
                     std::atexit(report);
                     if (loaded_once)
                         load();
