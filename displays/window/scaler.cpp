@@ -27,9 +27,8 @@ std::uint32_t blend(std::uint32_t a, std::uint32_t b, std::uint32_t weight_b) {
 
 // The same blend over whole rows, a byte at a time, which the compiler turns into vector
 // arithmetic: no channel carries into the next, as every sum stays below 65,536.
-__attribute__((target_clones("avx2", "default"))) void
-blend_rows(const std::uint32_t* a, const std::uint32_t* b, std::uint32_t weight_b,
-           std::uint32_t* out, std::size_t width) {
+void blend_bytes(const std::uint32_t* a, const std::uint32_t* b, std::uint32_t weight_b,
+                 std::uint32_t* out, std::size_t width) {
     const auto* __restrict pa = reinterpret_cast<const std::uint8_t*>(a);
     const auto* __restrict pb = reinterpret_cast<const std::uint8_t*>(b);
     auto* __restrict po = reinterpret_cast<std::uint8_t*>(out);
@@ -95,13 +94,43 @@ __attribute__((target("avx2"))) void permute(const std::uint32_t* row, std::size
     for (; e < count; ++e)
         place(e, std::integral_constant<std::size_t, 1>());
 }
+// The blend of bytes with AVX2, 32 bytes at a time, each pair of them by one multiply-add:
+// the weights, 1 to 255, as unsigned bytes, and the bytes moved by -128 to be signed ones,
+// which moves the sum by -32,768, within 16 bits, and the result by -128, moved back.
+__attribute__((target("avx2"))) void blend_pairs(const std::uint32_t* a, const std::uint32_t* b,
+                                                 std::uint32_t weight_b, std::uint32_t* out,
+                                                 std::size_t width) {
+    const __m256i weights = _mm256_set1_epi16(static_cast<short>(weight_b << 8 | (256 - weight_b)));
+    const __m256i half = _mm256_set1_epi8(-128);
+    for (std::size_t x = 0; x < width; x += 8) {
+        __m256i pa =
+            _mm256_xor_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(a + x)), half);
+        __m256i pb =
+            _mm256_xor_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + x)), half);
+        __m256i low = _mm256_maddubs_epi16(weights, _mm256_unpacklo_epi8(pa, pb));
+        __m256i high = _mm256_maddubs_epi16(weights, _mm256_unpackhi_epi8(pa, pb));
+        __m256i mixed = _mm256_packs_epi16(_mm256_srai_epi16(low, 8), _mm256_srai_epi16(high, 8));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x), _mm256_xor_si256(mixed, half));
+    }
+}
 #else
 bool has_avx2() {
     return false;
 }
 void permute(const std::uint32_t*, std::size_t, const std::uint32_t*, const Eight*, std::size_t,
              std::uint32_t*, std::size_t) {}
+void blend_pairs(const std::uint32_t*, const std::uint32_t*, std::uint32_t, std::uint32_t*,
+                 std::size_t) {}
 #endif
+
+// Two rows blended, each with 8 pixels to spare beyond width for the vector path.
+void blend_rows(const std::uint32_t* a, const std::uint32_t* b, std::uint32_t weight_b,
+                std::uint32_t* out, std::size_t width) {
+    if (has_avx2() && weight_b > 0 && weight_b < 256)
+        blend_pairs(a, b, weight_b, out, width);
+    else
+        blend_bytes(a, b, weight_b, out, width);
+}
 
 } // namespace
 
@@ -191,6 +220,10 @@ Scaler::Scaler(int source_width, ScaleAxis cols, ScaleAxis rows)
         }
         target_run.push_back(static_cast<int>(run_index.size() - 1));
     }
+    runs_are_pixels_ =
+        blends_.empty() && run_index.size() == static_cast<std::size_t>(source_width);
+    for (std::size_t i = 0; runs_are_pixels_ && i < run_index.size(); ++i)
+        runs_are_pixels_ = run_index[i] == static_cast<int>(i);
     runs_ = Widening(std::move(run_index));
     target_ = Widening(std::move(target_run));
     for (auto& row : run_colours_)
@@ -203,10 +236,11 @@ const std::uint32_t* Scaler::run_colours(const std::uint8_t* source, const std::
     std::size_t slot = row & 1;
     std::uint32_t* runs = run_colours_[slot].data();
     if (run_colours_row_[slot] != row) {
-        const std::uint32_t* pixels = source_colours_.data();
-        through_palette(source + row * source_width_, colours, source_colours_.data(),
+        std::uint32_t* pixels = runs_are_pixels_ ? runs : source_colours_.data();
+        through_palette(source + row * source_width_, colours, pixels,
                         static_cast<std::size_t>(source_width_));
-        runs_(pixels, 1, nullptr, runs, 0);
+        if (!runs_are_pixels_)
+            runs_(pixels, 1, nullptr, runs, 0);
         for (const Blend& b : blends_)
             runs[b.run] =
                 blend(pixels[b.index], pixels[b.index + 1], static_cast<std::uint32_t>(b.weight));

@@ -85,6 +85,7 @@ class Scaler {
     // two, whatever the row. The runs from the source pixels, by the one each starts in, and
     // those that blend two; the target row from the runs.
     Widening runs_, target_;
+    bool runs_are_pixels_ = false; // one run for each source pixel, as at whole multiples
     std::vector<Blend> blends_;
     // A source row through the palette; the run colours of the last two source rows, by the
     // parity of their number; and two of them blended.
