@@ -113,9 +113,63 @@ __attribute__((target("avx2"))) void blend_pairs(const std::uint32_t* a, const s
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x), _mm256_xor_si256(mixed, half));
     }
 }
+bool has_byte_permutes() {
+    return __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vbmi");
+}
+// A row through the palette with AVX-512's byte permutations, 64 pixels at a time, as far as
+// whole sixty-fours go; returns how far. planes is the palette as four tables of 256 bytes, one
+// for each byte of its colours. Each table is looked up by two permutations across 128 bytes,
+// the index's top bit choosing between them; the four bytes of each pixel are then interleaved,
+// which leaves the 128-bit quarters of the row out of order, and put back in order.
+__attribute__((target("avx512f,avx512bw,avx512vbmi"))) std::size_t
+through_planes(const std::uint8_t* source, const std::uint8_t* planes, std::uint32_t* row,
+               std::size_t n) {
+    __m512i table[16];
+    for (std::size_t k = 0; k < 16; ++k)
+        table[k] = _mm512_loadu_si512(planes + 64 * k);
+    // Quarters, by their 64-bit halves, from two vectors: the front two of each, the back two,
+    // the even ones, the odd ones.
+    const __m512i front = _mm512_setr_epi64(0, 1, 2, 3, 8, 9, 10, 11);
+    const __m512i back = _mm512_setr_epi64(4, 5, 6, 7, 12, 13, 14, 15);
+    const __m512i even = _mm512_setr_epi64(0, 1, 4, 5, 8, 9, 12, 13);
+    const __m512i odd = _mm512_setr_epi64(2, 3, 6, 7, 10, 11, 14, 15);
+    std::size_t x = 0;
+    for (; x + 64 <= n; x += 64) {
+        __m512i index = _mm512_loadu_si512(source + x);
+        __mmask64 high = _mm512_movepi8_mask(index);
+        __m512i byte[4];
+        for (std::size_t k = 0; k < 4; ++k)
+            byte[k] = _mm512_mask_blend_epi8(
+                high, _mm512_permutex2var_epi8(table[4 * k], index, table[4 * k + 1]),
+                _mm512_permutex2var_epi8(table[4 * k + 2], index, table[4 * k + 3]));
+        __m512i low01 = _mm512_unpacklo_epi8(byte[0], byte[1]);
+        __m512i high01 = _mm512_unpackhi_epi8(byte[0], byte[1]);
+        __m512i low23 = _mm512_unpacklo_epi8(byte[2], byte[3]);
+        __m512i high23 = _mm512_unpackhi_epi8(byte[2], byte[3]);
+        // Quarter q of p[i] holds pixels 16 q + 4 i to 16 q + 4 i + 3.
+        __m512i p[4] = {_mm512_unpacklo_epi16(low01, low23), _mm512_unpackhi_epi16(low01, low23),
+                        _mm512_unpacklo_epi16(high01, high23),
+                        _mm512_unpackhi_epi16(high01, high23)};
+        __m512i first = _mm512_permutex2var_epi64(p[0], front, p[1]);
+        __m512i second = _mm512_permutex2var_epi64(p[2], front, p[3]);
+        __m512i third = _mm512_permutex2var_epi64(p[0], back, p[1]);
+        __m512i fourth = _mm512_permutex2var_epi64(p[2], back, p[3]);
+        _mm512_storeu_si512(row + x, _mm512_permutex2var_epi64(first, even, second));
+        _mm512_storeu_si512(row + x + 16, _mm512_permutex2var_epi64(first, odd, second));
+        _mm512_storeu_si512(row + x + 32, _mm512_permutex2var_epi64(third, even, fourth));
+        _mm512_storeu_si512(row + x + 48, _mm512_permutex2var_epi64(third, odd, fourth));
+    }
+    return x;
+}
 #else
 bool has_avx2() {
     return false;
+}
+bool has_byte_permutes() {
+    return false;
+}
+std::size_t through_planes(const std::uint8_t*, const std::uint8_t*, std::uint32_t*, std::size_t) {
+    return 0;
 }
 void permute(const std::uint32_t*, std::size_t, const std::uint32_t*, const Eight*, std::size_t,
              std::uint32_t*, std::size_t) {}
@@ -237,8 +291,11 @@ const std::uint32_t* Scaler::run_colours(const std::uint8_t* source, const std::
     std::uint32_t* runs = run_colours_[slot].data();
     if (run_colours_row_[slot] != row) {
         std::uint32_t* pixels = runs_are_pixels_ ? runs : source_colours_.data();
-        through_palette(source + row * source_width_, colours, pixels,
-                        static_cast<std::size_t>(source_width_));
+        const std::uint8_t* indices = source + row * source_width_;
+        auto width = static_cast<std::size_t>(source_width_);
+        std::size_t done =
+            planes_.empty() ? 0 : through_planes(indices, planes_.data(), pixels, width);
+        through_palette(indices + done, colours, pixels + done, width - done);
         if (!runs_are_pixels_)
             runs_(pixels, 1, nullptr, runs, 0);
         for (const Blend& b : blends_)
@@ -255,6 +312,12 @@ const std::uint32_t* Scaler::run_colours(const std::uint8_t* source, const std::
 void Scaler::draw(const std::uint8_t* source, const std::uint32_t* colours, std::uint32_t* dest,
                   int dest_pitch) {
     run_colours_row_ = {-1, -1};
+    if (has_byte_permutes()) {
+        planes_.resize(4 * 256);
+        for (std::size_t i = 0; i < 256; ++i)
+            for (std::size_t k = 0; k < 4; ++k)
+                planes_[256 * k + i] = static_cast<std::uint8_t>(colours[i] >> 8 * k);
+    }
     auto pitch = static_cast<std::size_t>(dest_pitch);
     std::size_t height = rows_.index.size();
     for (std::size_t y = 0; y < height;) {
