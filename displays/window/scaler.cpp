@@ -260,7 +260,8 @@ void Widening::operator()(const std::uint32_t* row, std::size_t rows, const std:
 }
 
 Scaler::Scaler(int source_width, ScaleAxis cols, ScaleAxis rows)
-    : source_width_(source_width), rows_(std::move(rows)), source_colours_(source_width + 8) {
+    : source_width_(source_width), rows_(std::move(rows)), source_colours_(source_width + 8),
+      planes_(has_byte_permutes() ? 4 * 256 : 0) {
     std::vector<int> run_index, target_run;
     std::vector<int> run_weight;
     for (std::size_t x = 0; x < cols.index.size(); ++x) {
@@ -312,12 +313,10 @@ const std::uint32_t* Scaler::run_colours(const std::uint8_t* source, const std::
 void Scaler::draw(const std::uint8_t* source, const std::uint32_t* colours, std::uint32_t* dest,
                   int dest_pitch) {
     run_colours_row_ = {-1, -1};
-    if (has_byte_permutes()) {
-        planes_.resize(4 * 256);
+    if (!planes_.empty())
         for (std::size_t i = 0; i < 256; ++i)
             for (std::size_t k = 0; k < 4; ++k)
                 planes_[256 * k + i] = static_cast<std::uint8_t>(colours[i] >> 8 * k);
-    }
     auto pitch = static_cast<std::size_t>(dest_pitch);
     std::size_t height = rows_.index.size();
     for (std::size_t y = 0; y < height;) {
