@@ -27,9 +27,8 @@ std::uint32_t blend(std::uint32_t a, std::uint32_t b, std::uint32_t weight_b) {
 
 // The same blend over whole rows, a byte at a time, which the compiler turns into vector
 // arithmetic: no channel carries into the next, as every sum stays below 65,536.
-__attribute__((target_clones("avx2", "default"))) void
-blend_rows(const std::uint32_t* a, const std::uint32_t* b, std::uint32_t weight_b,
-           std::uint32_t* out, std::size_t width) {
+void blend_bytes(const std::uint32_t* a, const std::uint32_t* b, std::uint32_t weight_b,
+                 std::uint32_t* out, std::size_t width) {
     const auto* __restrict pa = reinterpret_cast<const std::uint8_t*>(a);
     const auto* __restrict pb = reinterpret_cast<const std::uint8_t*>(b);
     auto* __restrict po = reinterpret_cast<std::uint8_t*>(out);
@@ -95,13 +94,97 @@ __attribute__((target("avx2"))) void permute(const std::uint32_t* row, std::size
     for (; e < count; ++e)
         place(e, std::integral_constant<std::size_t, 1>());
 }
+// The blend of bytes with AVX2, 32 bytes at a time, each pair of them by one multiply-add:
+// the weights, 1 to 255, as unsigned bytes, and the bytes moved by -128 to be signed ones,
+// which moves the sum by -32,768, within 16 bits, and the result by -128, moved back.
+__attribute__((target("avx2"))) void blend_pairs(const std::uint32_t* a, const std::uint32_t* b,
+                                                 std::uint32_t weight_b, std::uint32_t* out,
+                                                 std::size_t width) {
+    const __m256i weights = _mm256_set1_epi16(static_cast<short>(weight_b << 8 | (256 - weight_b)));
+    const __m256i half = _mm256_set1_epi8(-128);
+    for (std::size_t x = 0; x < width; x += 8) {
+        __m256i pa =
+            _mm256_xor_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(a + x)), half);
+        __m256i pb =
+            _mm256_xor_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + x)), half);
+        __m256i low = _mm256_maddubs_epi16(weights, _mm256_unpacklo_epi8(pa, pb));
+        __m256i high = _mm256_maddubs_epi16(weights, _mm256_unpackhi_epi8(pa, pb));
+        __m256i mixed = _mm256_packs_epi16(_mm256_srai_epi16(low, 8), _mm256_srai_epi16(high, 8));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x), _mm256_xor_si256(mixed, half));
+    }
+}
+bool has_byte_permutes() {
+    return __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vbmi");
+}
+// A row through the palette with AVX-512's byte permutations, 64 pixels at a time, as far as
+// whole sixty-fours go; returns how far. planes is the palette as four tables of 256 bytes, one
+// for each byte of its colours. Each table is looked up by two permutations across 128 bytes,
+// the index's top bit choosing between them; the four bytes of each pixel are then interleaved,
+// which leaves the 128-bit quarters of the row out of order, and put back in order.
+__attribute__((target("avx512f,avx512bw,avx512vbmi"))) std::size_t
+through_planes(const std::uint8_t* source, const std::uint8_t* planes, std::uint32_t* row,
+               std::size_t n) {
+    __m512i table[16];
+    for (std::size_t k = 0; k < 16; ++k)
+        table[k] = _mm512_loadu_si512(planes + 64 * k);
+    // Quarters, by their 64-bit halves, from two vectors: the front two of each, the back two,
+    // the even ones, the odd ones.
+    const __m512i front = _mm512_setr_epi64(0, 1, 2, 3, 8, 9, 10, 11);
+    const __m512i back = _mm512_setr_epi64(4, 5, 6, 7, 12, 13, 14, 15);
+    const __m512i even = _mm512_setr_epi64(0, 1, 4, 5, 8, 9, 12, 13);
+    const __m512i odd = _mm512_setr_epi64(2, 3, 6, 7, 10, 11, 14, 15);
+    std::size_t x = 0;
+    for (; x + 64 <= n; x += 64) {
+        __m512i index = _mm512_loadu_si512(source + x);
+        __mmask64 high = _mm512_movepi8_mask(index);
+        __m512i byte[4];
+        for (std::size_t k = 0; k < 4; ++k)
+            byte[k] = _mm512_mask_blend_epi8(
+                high, _mm512_permutex2var_epi8(table[4 * k], index, table[4 * k + 1]),
+                _mm512_permutex2var_epi8(table[4 * k + 2], index, table[4 * k + 3]));
+        __m512i low01 = _mm512_unpacklo_epi8(byte[0], byte[1]);
+        __m512i high01 = _mm512_unpackhi_epi8(byte[0], byte[1]);
+        __m512i low23 = _mm512_unpacklo_epi8(byte[2], byte[3]);
+        __m512i high23 = _mm512_unpackhi_epi8(byte[2], byte[3]);
+        // Quarter q of p[i] holds pixels 16 q + 4 i to 16 q + 4 i + 3.
+        __m512i p[4] = {_mm512_unpacklo_epi16(low01, low23), _mm512_unpackhi_epi16(low01, low23),
+                        _mm512_unpacklo_epi16(high01, high23),
+                        _mm512_unpackhi_epi16(high01, high23)};
+        __m512i first = _mm512_permutex2var_epi64(p[0], front, p[1]);
+        __m512i second = _mm512_permutex2var_epi64(p[2], front, p[3]);
+        __m512i third = _mm512_permutex2var_epi64(p[0], back, p[1]);
+        __m512i fourth = _mm512_permutex2var_epi64(p[2], back, p[3]);
+        _mm512_storeu_si512(row + x, _mm512_permutex2var_epi64(first, even, second));
+        _mm512_storeu_si512(row + x + 16, _mm512_permutex2var_epi64(first, odd, second));
+        _mm512_storeu_si512(row + x + 32, _mm512_permutex2var_epi64(third, even, fourth));
+        _mm512_storeu_si512(row + x + 48, _mm512_permutex2var_epi64(third, odd, fourth));
+    }
+    return x;
+}
 #else
 bool has_avx2() {
     return false;
 }
+bool has_byte_permutes() {
+    return false;
+}
+std::size_t through_planes(const std::uint8_t*, const std::uint8_t*, std::uint32_t*, std::size_t) {
+    return 0;
+}
 void permute(const std::uint32_t*, std::size_t, const std::uint32_t*, const Eight*, std::size_t,
              std::uint32_t*, std::size_t) {}
+void blend_pairs(const std::uint32_t*, const std::uint32_t*, std::uint32_t, std::uint32_t*,
+                 std::size_t) {}
 #endif
+
+// Two rows blended, each with 8 pixels to spare beyond width for the vector path.
+void blend_rows(const std::uint32_t* a, const std::uint32_t* b, std::uint32_t weight_b,
+                std::uint32_t* out, std::size_t width) {
+    if (has_avx2() && weight_b > 0 && weight_b < 256)
+        blend_pairs(a, b, weight_b, out, width);
+    else
+        blend_bytes(a, b, weight_b, out, width);
+}
 
 } // namespace
 
@@ -177,7 +260,8 @@ void Widening::operator()(const std::uint32_t* row, std::size_t rows, const std:
 }
 
 Scaler::Scaler(int source_width, ScaleAxis cols, ScaleAxis rows)
-    : source_width_(source_width), rows_(std::move(rows)), source_colours_(source_width + 8) {
+    : source_width_(source_width), rows_(std::move(rows)), source_colours_(source_width + 8),
+      planes_(has_byte_permutes() ? 4 * 256 : 0) {
     std::vector<int> run_index, target_run;
     std::vector<int> run_weight;
     for (std::size_t x = 0; x < cols.index.size(); ++x) {
@@ -191,6 +275,10 @@ Scaler::Scaler(int source_width, ScaleAxis cols, ScaleAxis rows)
         }
         target_run.push_back(static_cast<int>(run_index.size() - 1));
     }
+    runs_are_pixels_ =
+        blends_.empty() && run_index.size() == static_cast<std::size_t>(source_width);
+    for (std::size_t i = 0; runs_are_pixels_ && i < run_index.size(); ++i)
+        runs_are_pixels_ = run_index[i] == static_cast<int>(i);
     runs_ = Widening(std::move(run_index));
     target_ = Widening(std::move(target_run));
     for (auto& row : run_colours_)
@@ -203,10 +291,14 @@ const std::uint32_t* Scaler::run_colours(const std::uint8_t* source, const std::
     std::size_t slot = row & 1;
     std::uint32_t* runs = run_colours_[slot].data();
     if (run_colours_row_[slot] != row) {
-        const std::uint32_t* pixels = source_colours_.data();
-        through_palette(source + row * source_width_, colours, source_colours_.data(),
-                        static_cast<std::size_t>(source_width_));
-        runs_(pixels, 1, nullptr, runs, 0);
+        std::uint32_t* pixels = runs_are_pixels_ ? runs : source_colours_.data();
+        const std::uint8_t* indices = source + row * source_width_;
+        auto width = static_cast<std::size_t>(source_width_);
+        std::size_t done =
+            planes_.empty() ? 0 : through_planes(indices, planes_.data(), pixels, width);
+        through_palette(indices + done, colours, pixels + done, width - done);
+        if (!runs_are_pixels_)
+            runs_(pixels, 1, nullptr, runs, 0);
         for (const Blend& b : blends_)
             runs[b.run] =
                 blend(pixels[b.index], pixels[b.index + 1], static_cast<std::uint32_t>(b.weight));
@@ -221,6 +313,10 @@ const std::uint32_t* Scaler::run_colours(const std::uint8_t* source, const std::
 void Scaler::draw(const std::uint8_t* source, const std::uint32_t* colours, std::uint32_t* dest,
                   int dest_pitch) {
     run_colours_row_ = {-1, -1};
+    if (!planes_.empty())
+        for (std::size_t i = 0; i < 256; ++i)
+            for (std::size_t k = 0; k < 4; ++k)
+                planes_[256 * k + i] = static_cast<std::uint8_t>(colours[i] >> 8 * k);
     auto pitch = static_cast<std::size_t>(dest_pitch);
     std::size_t height = rows_.index.size();
     for (std::size_t y = 0; y < height;) {

@@ -85,10 +85,14 @@ class Scaler {
     // two, whatever the row. The runs from the source pixels, by the one each starts in, and
     // those that blend two; the target row from the runs.
     Widening runs_, target_;
+    bool runs_are_pixels_ = false; // one run for each source pixel, as at whole multiples
     std::vector<Blend> blends_;
     // A source row through the palette; the run colours of the last two source rows, by the
     // parity of their number; and two of them blended.
     std::vector<std::uint32_t> source_colours_;
+    // Where the processor has AVX-512's byte permutations: the palette as four tables, the
+    // first of each colour's bytes, the second, ...
+    std::vector<std::uint8_t> planes_;
     std::array<std::vector<std::uint32_t>, 2> run_colours_;
     std::array<int, 2> run_colours_row_{};
     std::vector<std::uint32_t> mixed_;
