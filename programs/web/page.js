@@ -206,7 +206,8 @@ var Module = {
   },
   taviroShow(rgba) {
     shown.data.set(rgba);
-    loading.hidden = true;
+    if (!loading.hidden) // once: set again, it would have the page's style worked out each frame
+      loading.hidden = true;
     repaint();
   },
   taviroKeyWait() {
