@@ -10,13 +10,31 @@ fail() { echo "install_test: $*" >&2; exit 1; }
 
 prefix=$scratch/prefix
 cmake --install "$build" --prefix "$prefix" >/dev/null
+pc_file=$(find "$prefix" -name taviro-headless.pc)
+export PKG_CONFIG_PATH=${pc_file%/*}
+data=$(pkg-config --variable=pkgdatadir taviro-headless)
 
-# Runs a headless greeting from an empty folder: it must reach its key wait and end well.
+# Runs a headless greeting from an empty folder: it must reach its key wait, write the card as
+# the title picture in its colours with text over it, and end well.
 run_greeting() {
     local program=$1 out
-    mkdir -p "$scratch/empty"
+    rm -rf "$scratch/empty" && mkdir "$scratch/empty"
     out=$(cd "$scratch/empty" && timeout 60 "$program") || fail "$program ended with status $?"
     [[ $out == *"the card is up"* ]] || fail "$program never waited for its key: $out"
+    /usr/bin/python3 - "$scratch/empty/greeting.png" "$data/title.g" <<'PY' ||
+import sys
+from PIL import Image
+card, title = Image.open(sys.argv[1]), Image.open(sys.argv[2])
+assert card.mode == "P" and card.size == (320, 200), (card.mode, card.size)
+# The fade has ended: the card's palette is the title's through the DAC's six bits, and only
+# the line of text differs.
+through_dac = [(v >> 2) << 2 | v >> 6 for v in title.getpalette()[:768]]
+assert card.getpalette()[:768] == through_dac, "the card's palette is not the title's"
+differing = [y for y in range(200) for x in range(320)
+             if card.getpixel((x, y)) != title.getpixel((x, y))]
+assert differing and min(differing) >= 176, "the text is not where the greeting draws it"
+PY
+        fail "$program wrote no card as the title with its text"
 }
 
 cmake -S "$source/examples" -B "$scratch/cmake" -DCMAKE_PREFIX_PATH="$prefix" \
@@ -25,9 +43,6 @@ cmake --build "$scratch/cmake" >/dev/null
 [[ -x $scratch/cmake/greeting ]] || fail "the window greeting was not built"
 run_greeting "$scratch/cmake/greeting-headless"
 
-pc_file=$(find "$prefix" -name taviro-headless.pc)
-export PKG_CONFIG_PATH=${pc_file%/*}
-data=$(pkg-config --variable=pkgdatadir taviro-headless)
 for display in headless window; do
     define=()
     [[ $display == headless ]] && define=(-DGREETING_HEADLESS)
