@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs the build into a scratch prefix and builds the example against it as another project
-# would, through its CMake package and through pkg-config, then runs it on the headless display.
+# would, through its CMake package and through pkg-config, then runs it on the headless display;
+# and a check of far memory of its own: a kept split pair, and, when the flags sanitize
+# addresses, the overflow of a far block and its use after farfree reported.
 # usage: install_test.sh BUILD_DIR SOURCE_DIR [COMPILER_FLAGS]
 set -euo pipefail
 build=$1 source=$2 flags=${3:-}
@@ -52,3 +54,20 @@ for display in headless window; do
         -o "$scratch/greeting-$display"
 done
 run_greeting "$scratch/greeting-headless"
+
+# shellcheck disable=SC2046,SC2086 # the flags are lists of words
+c++ -std=c++20 $flags "$source/packaging/far_memory_check.cpp" \
+    $(pkg-config --cflags --libs taviro-headless) -o "$scratch/far_memory_check"
+out=$(timeout 60 "$scratch/far_memory_check") || fail "the kept pair failed: status $?"
+[[ $out == *"copied its own 1000 bytes"* ]] || fail "the kept pair said: $out"
+if [[ $flags == *address* ]]; then
+    for mistake in overflow after-free; do
+        status=0
+        report=$(ASAN_OPTIONS=detect_leaks=0 timeout 60 "$scratch/far_memory_check" $mistake 2>&1) ||
+            status=$?
+        ((status != 0)) || fail "$mistake on a far block passed: $report"
+        [[ $report == *"ERROR: AddressSanitizer: use-after-poison"* &&
+           $report == *"WRITE of size 1"*"::store("* ]] ||
+            fail "$mistake on a far block was not reported by AddressSanitizer: $report"
+    done
+fi
