@@ -1,11 +1,13 @@
 // A greeting card drawn with the TAVIRO library: the intro's title picture with a line of Hangul
-// over it, faded in, until a key is pressed. The pictures and fonts are the installed ones.
+// over it, faded in, until a key is pressed. The pictures and fonts are the installed ones. With
+// no window, the card is also written as greeting.png.
 
 #include <taviro/johab.h>
 #include <taviro/pc.h>
 #include <taviro/vga256.h>
 #ifdef GREETING_HEADLESS
 #include <taviro/headless.h>
+#include <taviro/screen_png.h>
 #endif
 
 #include <cstdio>
@@ -28,6 +30,9 @@ int main() {
     pc::headless::on_key_wait([] {
         std::printf("greeting: the card is up at frame %lld; pressing Enter\n",
                     static_cast<long long>(pc::headless::frame_number()));
+        std::string error;
+        if (!pc::write_screen_png("greeting.png", &error))
+            std::fprintf(stderr, "greeting: %s\n", error.c_str());
         return pc::headless::KeyPress{70, {13}};
     });
 #endif

@@ -118,9 +118,12 @@ void putimg(std::int16_t x, std::int16_t y, std::int16_t gradient, const imgbuf*
                         break;
                     if (!(row[column / 8] >> (7 - column % 8) & 1))
                         continue;
-                    for (int sx = std::max(left, 0); sx < std::min(left + xsi__ze__, 320); ++sx)
-                        putpixel256(static_cast<std::uint16_t>(sx), static_cast<std::uint16_t>(sy),
-                                    colour);
+                    // The bit's run on this row, the bytes putpixel256 would write one by one.
+                    int from = std::max(left, 0), to = std::min(left + xsi__ze__, 320);
+                    if (from < to)
+                        std::memset(pc::far_join(pc::video_segment,
+                                                 static_cast<std::uint16_t>(sy * 320 + from)),
+                                    colour, static_cast<std::size_t>(to - from));
                 }
             if (gradient)
                 ++colour;

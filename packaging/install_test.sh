@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs the build into a scratch prefix and builds the example against it as another project
-# would, through its CMake package and through pkg-config, then runs it on the headless display.
+# would, through its CMake package and through pkg-config, then runs it on the headless display;
+# and a check of far memory of its own: a kept split pair, and, when the flags sanitize
+# addresses, the overflow of a far block and its use after farfree reported.
 # usage: install_test.sh BUILD_DIR SOURCE_DIR [COMPILER_FLAGS]
 set -euo pipefail
 build=$1 source=$2 flags=${3:-}
@@ -10,13 +12,31 @@ fail() { echo "install_test: $*" >&2; exit 1; }
 
 prefix=$scratch/prefix
 cmake --install "$build" --prefix "$prefix" >/dev/null
+pc_file=$(find "$prefix" -name taviro-headless.pc)
+export PKG_CONFIG_PATH=${pc_file%/*}
+data=$(pkg-config --variable=pkgdatadir taviro-headless)
 
-# Runs a headless greeting from an empty folder: it must reach its key wait and end well.
+# Runs a headless greeting from an empty folder: it must reach its key wait, write the card as
+# the title picture in its colours with text over it, and end well.
 run_greeting() {
     local program=$1 out
-    mkdir -p "$scratch/empty"
+    rm -rf "$scratch/empty" && mkdir "$scratch/empty"
     out=$(cd "$scratch/empty" && timeout 60 "$program") || fail "$program ended with status $?"
     [[ $out == *"the card is up"* ]] || fail "$program never waited for its key: $out"
+    /usr/bin/python3 - "$scratch/empty/greeting.png" "$data/title.g" <<'PY' ||
+import sys
+from PIL import Image
+card, title = Image.open(sys.argv[1]), Image.open(sys.argv[2])
+assert card.mode == "P" and card.size == (320, 200), (card.mode, card.size)
+# The fade has ended: the card's palette is the title's through the DAC's six bits, and only
+# the line of text differs.
+through_dac = [(v >> 2) << 2 | v >> 6 for v in title.getpalette()[:768]]
+assert card.getpalette()[:768] == through_dac, "the card's palette is not the title's"
+differing = [y for y in range(200) for x in range(320)
+             if card.getpixel((x, y)) != title.getpixel((x, y))]
+assert differing and min(differing) >= 176, "the text is not where the greeting draws it"
+PY
+        fail "$program wrote no card as the title with its text"
 }
 
 cmake -S "$source/examples" -B "$scratch/cmake" -DCMAKE_PREFIX_PATH="$prefix" \
@@ -25,9 +45,6 @@ cmake --build "$scratch/cmake" >/dev/null
 [[ -x $scratch/cmake/greeting ]] || fail "the window greeting was not built"
 run_greeting "$scratch/cmake/greeting-headless"
 
-pc_file=$(find "$prefix" -name taviro-headless.pc)
-export PKG_CONFIG_PATH=${pc_file%/*}
-data=$(pkg-config --variable=pkgdatadir taviro-headless)
 for display in headless window; do
     define=()
     [[ $display == headless ]] && define=(-DGREETING_HEADLESS)
@@ -37,3 +54,20 @@ for display in headless window; do
         -o "$scratch/greeting-$display"
 done
 run_greeting "$scratch/greeting-headless"
+
+# shellcheck disable=SC2046,SC2086 # the flags are lists of words
+c++ -std=c++20 $flags "$source/packaging/far_memory_check.cpp" \
+    $(pkg-config --cflags --libs taviro-headless) -o "$scratch/far_memory_check"
+out=$(timeout 60 "$scratch/far_memory_check") || fail "the kept pair failed: status $?"
+[[ $out == *"copied its own 1000 bytes"* ]] || fail "the kept pair said: $out"
+if [[ $flags == *address* ]]; then
+    for mistake in overflow after-free; do
+        status=0
+        report=$(ASAN_OPTIONS=detect_leaks=0 timeout 60 "$scratch/far_memory_check" $mistake 2>&1) ||
+            status=$?
+        ((status != 0)) || fail "$mistake on a far block passed: $report"
+        [[ $report == *"ERROR: AddressSanitizer: use-after-poison"* &&
+           $report == *"WRITE of size 1"*"::store("* ]] ||
+            fail "$mistake on a far block was not reported by AddressSanitizer: $report"
+    done
+fi

@@ -35,7 +35,7 @@ for size in "${icon_sizes[@]}"; do
     game_files+=("usr/share/icons/hicolor/${size}x${size}/apps/taviro.png")
 done
 dev_files=(usr/include/taviro/vga256.h usr/include/taviro/johab.h usr/include/taviro/pc.h
-           usr/include/taviro/headless.h
+           usr/include/taviro/headless.h usr/include/taviro/screen_png.h
            usr/share/doc/libtaviro-dev/copyright usr/share/doc/libtaviro-dev/changelog.gz)
 for name in libtaviro-headless.a libtaviro-window.a cmake/taviro/taviroConfig.cmake \
             pkgconfig/taviro-headless.pc pkgconfig/taviro-window.pc; do

@@ -42,6 +42,7 @@ TEST(Keymap, NamedKeysGiveTheCodesOfAPcKeyboard) {
         {"Escape", false, {27}},
         {"Backspace", false, {8}},
         {"Tab", true, {9}},
+        {"a", true, {1}}, // the first of the control characters, Ctrl+A to Ctrl+Z
         {"c", true, {3}},
         {"Z", true, {26}},
         {"ArrowUp", false, {0, 72}},

@@ -91,6 +91,21 @@ def png_palette(path):
     return colour_type, entries
 
 
+def run_hundredths(stderr):
+    """The run's time as the recorder prints it at its end, in hundredths of a second."""
+    seconds = stderr.split(" key waits, ")[1].split()[0]
+    whole, hundredths = seconds.split(".")
+    return int(whole) * 100 + int(hundredths)
+
+
+def check_gif_lasts_as_the_run(test, gif, stderr):
+    """The delays add up to the run to the hundredth, the last one rounded, not cut; a last
+    frame that begins at the end (text mode after the credits, the last step of a fade) lasts
+    the shortest delay viewers play (2 hundredths) past it."""
+    _, start, delay = gif[-1]
+    test.assertEqual(start + delay, max(run_hundredths(stderr), start + 2))
+
+
 def gif_frames(path):
     """A GIF's frames as a viewer sees them, RGB, each with its start and delay in hundredths;
     none when the file is missing or no GIF."""
@@ -254,9 +269,7 @@ class RecorderTest(unittest.TestCase):
             self.assertGreaterEqual(delay, 2, f"frame {i}")
             if i > 0:
                 self.assertNotEqual(rgb, gif[i - 1][0], f"frame {i} repeats")
-        _, start, delay = gif[-1]
-        gif_ns = (start + delay) * 10_000_000
-        self.assertLessEqual(abs(gif_ns - self.shown.end_ns), self.shown.end_ns / 100, gif_ns)
+        check_gif_lasts_as_the_run(self, gif, r.stderr)
         # Every 2 hundredths, as often as a GIF frame may begin, it shows the display's look.
         at = 0
         for cs in range(0, math.ceil(self.shown.end_ns / 10_000_000), 2):
@@ -334,7 +347,8 @@ class RecorderTest(unittest.TestCase):
     def test_stops_where_a_missing_file_ends_the_intro_with_the_recordings_of_what_was_shown(self):
         no_font = "FNT file not found or disk error!\n"
         # missing, waits, standard output, a video besides the GIF (the longer runs only with
-        # the GIF, for time)
+        # the GIF, for time); a hold of 3, at which the runs a missing font ends round up to
+        # their hundredth, as the GIF's last delay must
         cases = [("exd0.dat", 0, "", True), ("d1a.ani", 1, "", True), ("d2c.ani", 3, "", False),
                  ("wm.map", 7, "", False), ("title.g", 9, "", False), ("exd3.dat", 10, "", False),
                  ("hangulg.fnt", 2, no_font, True), ("ascii0.fnt", 2, no_font, False)]
@@ -345,15 +359,18 @@ class RecorderTest(unittest.TestCase):
                 for f in self.dir.iterdir():
                     if f.is_file() and f.name != missing:
                         shutil.copy(f, copy / f.name)
-                r = record(copy, "--data", ".", "--out", "pages", "--hold", "0", "--gif",
+                r = record(copy, "--data", ".", "--out", "pages", "--hold", "3", "--gif",
                            "run.gif", *(["--video", "run.mp4"] if video else []))
                 self.assertEqual(r.returncode, 255, r.stderr)
                 self.assertEqual(r.stdout, out)
                 self.assertEqual(pages_in(copy / "pages"), waits)
                 # Complete files of what was shown; none when nothing was.
                 shown = waits > 0
-                self.assertEqual(bool(gif_frames(copy / "run.gif")), shown)
+                gif = gif_frames(copy / "run.gif")
+                self.assertEqual(bool(gif), shown)
                 self.assertEqual((copy / "run.gif").exists(), shown)
+                if shown:
+                    check_gif_lasts_as_the_run(self, gif, r.stderr)
                 if video:
                     self.assertEqual(seconds_by_ffprobe(copy / "run.mp4") > 0, shown)
                     self.assertEqual((copy / "run.mp4").exists(), shown)
@@ -469,20 +486,16 @@ class RecorderTest(unittest.TestCase):
             self.assertEqual(run.returncode, 0, stderr)
         gif = gif_frames(self.dir / "run.gif")
         self.assertTrue(gif)
-        _, start, delay = gif[-1]
-        self.assertAlmostEqual((start + delay) * 10_000_000, self.shown.end_ns,
-                               delta=self.shown.end_ns / 100)
+        check_gif_lasts_as_the_run(self, gif, stderr)
         self.assertEqual(unfinished(self.dir), [])
 
     def test_a_long_hold_gif_lasts_as_the_run(self):
         """A wait longer than a GIF delay can say (655.35 s) is the same frame again."""
         r = record(self.dir, "--out", "pages", "--hold", "50000", "--gif", "run.gif")
         self.assertEqual(r.returncode, 0, r.stderr)
-        seconds = float(r.stderr.split(" key waits, ")[1].split()[0])
-        self.assertGreater(seconds, 11 * 50000 / 70.086)
+        self.assertGreater(run_hundredths(r.stderr), 11 * 50000 / 70.086 * 100)
         gif = gif_frames(self.dir / "run.gif")
-        _, start, delay = gif[-1]
-        self.assertAlmostEqual((start + delay) / 100, seconds, delta=0.015)
+        check_gif_lasts_as_the_run(self, gif, r.stderr)
         self.assertLessEqual(max(delay for _, _, delay in gif), 65535)
 
     def test_names_the_argument_it_refuses(self):
@@ -628,7 +641,7 @@ class FullRunTest(unittest.TestCase):
             r = record(folder, "--video", "run.mp4")
             self.assertEqual(r.returncode, 0, r.stderr)
             self.assertIn(" key waits, ", r.stderr)
-            seconds = float(r.stderr.split(" key waits, ")[1].split()[0])
+            seconds = run_hundredths(r.stderr) / 100
             self.assertAlmostEqual(seconds, 27.47, delta=0.005)
             self.assertAlmostEqual(seconds_by_ffprobe(Path(folder) / "run.mp4"), seconds,
                                    delta=0.1)

@@ -99,4 +99,14 @@ bool write_screen_png(const std::string& path, const ShownScreen& screen, std::s
     return written;
 }
 
+bool write_screen_png(const std::string& path, std::string* error) {
+    ShownScreen screen;
+    screen.update();
+    std::string reason;
+    bool written = write_screen_png(path, screen, &reason);
+    if (!written && error)
+        *error = reason;
+    return written;
+}
+
 } // namespace pc

@@ -1,6 +1,7 @@
 // The screen as a picture file: what a viewer sees, written without losing a colour.
 #pragma once
 
+#include "screen_png.h"
 #include "shown_screen.h"
 
 #include <string>

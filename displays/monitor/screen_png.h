@@ -1,0 +1,17 @@
+// The screen as a picture file, for any program on the library: what Ctrl+F5 in the window and
+// the recorder's pages write.
+#pragma once
+
+#include <string>
+
+namespace pc {
+
+// Writes the screen as the VGA holds it now to path, replacing any file there: a 320 x 200 PNG
+// of 8-bit palette indices, each pixel its byte of video memory at A000h, whose 256 palette
+// entries are the DAC's registers, each 6-bit intensity widened to 8 bits (63 is 255). Outside
+// mode 13h the palette is all black. No wait is needed: it is what the next frame will show.
+// False, with the reason in *error when error is not null, if the file cannot be written; a
+// partly written regular file is removed.
+bool write_screen_png(const std::string& path, std::string* error = nullptr);
+
+} // namespace pc
