@@ -36,7 +36,9 @@ bool PCXCutShort;    // its image data ended before its last row
 // PCXDecodeBuf has room past its end for the widest store of a run (see store_code).
 BYTE* const PCXDecodeBuf = pc::data_segment_alloc(row_bytes + 64);
 BYTE* const PCXLineBuf = pc::data_segment_alloc(row_bytes);
-// Split once: every row is copied out of PCXLineBuf.
+// Split once: every row is copied from PCXDecodeBuf into PCXLineBuf, and out of PCXLineBuf.
+const std::uint16_t decode_segment = pc::far_segment(PCXDecodeBuf);
+const std::uint16_t decode_offset = pc::far_offset(PCXDecodeBuf);
 const std::uint16_t line_segment = pc::far_segment(PCXLineBuf);
 const std::uint16_t line_offset = pc::far_offset(PCXLineBuf);
 BYTE PCXPalette[palette_block];
@@ -259,8 +261,7 @@ std::int16_t ReadPCXFileLine(FILE*) {
     }
     if (row == PCXRowBuf)
         keep_decoded(row, position);
-    memtomem(line_segment, line_offset, pc::far_segment(PCXDecodeBuf), pc::far_offset(PCXDecodeBuf),
-             ImageWidth, 1);
+    memtomem(line_segment, line_offset, decode_segment, decode_offset, ImageWidth, 1);
     PCXDecodeIsLine = true;
     return 1;
 }
@@ -411,12 +412,10 @@ std::int16_t readpcxfilebuf(const char* name, BYTE** result) {
     auto* buffer = static_cast<BYTE*>(pc::farcalloc(std::uint32_t{ImageHeight} * ImageWidth, 1));
     if (!buffer)
         fatal_exit("Error Not enough memory for PCX buffer!\n");
-    // The rows as smemtosmem would copy them, with the buffer's address split once.
-    std::uint16_t segment = pc::far_segment(buffer), offset = pc::far_offset(buffer);
+    // The block starts its segment and holds every row whole, so a row is a plain copy.
     for (std::uint16_t r = 0; r < ImageHeight; ++r) {
         ReadPCXFileLine(PCXFp);
-        memtomem(segment, static_cast<std::uint16_t>(offset + r * ImageWidth), line_segment,
-                 line_offset, ImageWidth, 1);
+        std::memcpy(buffer + std::size_t{r} * ImageWidth, PCXLineBuf, ImageWidth);
     }
     read_palette_block();
     close_picture();
