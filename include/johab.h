@@ -13,8 +13,10 @@
 
 namespace johab {
 
-// Johab's field values, by the Unicode order of the jamo. Field value 1 (2 for the vowel) is
-// the filler of an absent jamo.
+// Johab's five-bit field values, indexed by a jamo's place in Unicode's order (19 initials,
+// 21 vowels, 28 finals with index 0 for "no final"). Field value 1 (2 for the vowel) is the
+// filler of an absent jamo. A code is 1, then the initial's, the vowel's and the final's field:
+// 1iiiiivvvvvfffff, high byte first in a text.
 constexpr std::uint8_t initial_fields[19] = {2,  3,  4,  5,  6,  7,  8,  9,  10, 11,
                                              12, 13, 14, 15, 16, 17, 18, 19, 20};
 constexpr std::uint8_t vowel_fields[21] = {3,  4,  5,  6,  7,  10, 11, 12, 13, 14, 15,
@@ -22,23 +24,26 @@ constexpr std::uint8_t vowel_fields[21] = {3,  4,  5,  6,  7,  10, 11, 12, 13, 1
 constexpr std::uint8_t final_fields[28] = {1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14,
                                            15, 16, 17, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29};
 
+// The precomposed syllables, 가 to 힣: all 11,172 have a Johab code.
 constexpr char32_t first_syllable = 0xAC00;
 constexpr char32_t last_syllable = 0xD7A3;
 
-// The two-byte code of a precomposed syllable, U+AC00 to U+D7A3.
+// The two-byte code of a precomposed syllable. Any other character does not compile in a
+// constant expression and throws std::invalid_argument at run time; code() answers 0 instead.
 constexpr std::uint16_t syllable(char32_t c) {
     if (c < first_syllable || c > last_syllable)
-        throw "not a precomposed Hangul syllable";
+        throw std::invalid_argument("not a precomposed Hangul syllable");
     unsigned index = static_cast<unsigned>(c - first_syllable);
     return static_cast<std::uint16_t>(0x8000 | initial_fields[index / 588] << 10 |
                                       vowel_fields[index / 28 % 21] << 5 |
                                       final_fields[index % 28]);
 }
 
+// The compatibility letters, the jamo standing alone: consonants ㄱ to ㅎ, then vowels ㅏ to ㅣ.
 constexpr char32_t first_letter = 0x3131; // ㄱ
 constexpr char32_t last_letter = 0x3163;  // ㅣ
 
-// The compatibility letters, ㄱ to ㅣ in Unicode order: a consonant that can begin a syllable
+// Their codes, ㄱ to ㅣ in Unicode order: a consonant that can begin a syllable
 // is coded as an initial with the fillers, a double final (ㄳ, ㄵ, ...) as a final, a vowel as
 // a vowel.
 constexpr std::uint16_t letter_codes[last_letter - first_letter + 1] = {
@@ -49,7 +54,8 @@ constexpr std::uint16_t letter_codes[last_letter - first_letter + 1] = {
     0x86A1, 0x86C1, 0x86E1, 0x8741, 0x8761, 0x8781, 0x87A1,
 };
 
-// The two-byte code of a Hangul syllable or letter; 0 for any other character.
+// The two-byte code of a Hangul syllable or letter; 0 for any other character (ASCII has no
+// two-byte code: it stands in a text as its own byte).
 constexpr std::uint16_t code(char32_t c) {
     if (c >= first_syllable && c <= last_syllable)
         return syllable(c);
@@ -58,8 +64,9 @@ constexpr std::uint16_t code(char32_t c) {
     return 0;
 }
 
-// The next character of UTF-8 text from byte i on, i moved past it; -1 (i unmoved) where the
-// bytes there are not UTF-8.
+// The next character of the n bytes of UTF-8 text s from byte i on (i < n), i moved past it;
+// -1 (i unmoved) where the bytes there are not UTF-8, are a longer form than the character
+// needs (C1 81 is no "A"), or run past n.
 template <class Char>
 constexpr std::int32_t next_character(const Char* s, std::size_t n, std::size_t& i) {
     auto byte = [&](std::size_t k) { return static_cast<std::uint8_t>(s[k]); };
@@ -77,12 +84,18 @@ constexpr std::int32_t next_character(const Char* s, std::size_t n, std::size_t&
             return -1;
         c = c << 6 | (byte(i + k) & 0x3F);
     }
+    constexpr std::int32_t shortest[5] = {0, 0, 0x80, 0x800, 0x10000};
+    if (c < shortest[length])
+        return -1;
     i += length;
     return c;
 }
 
 // A text of ASCII characters and Hangul syllables and letters, in Johab, zero-terminated (and
-// padded with zeros to the size of its UTF-8 form, which is never shorter).
+// padded with zeros to the size of its UTF-8 form, which is never shorter), for hanxy's format
+// and the other text routines: `static constexpr auto t = johab::text(u8"한글");` then
+// `hanxy(x, y, 0, "%s", t.data())`. Any other character, or bytes that are not UTF-8, do not
+// compile.
 template <std::size_t N> constexpr std::array<char, N> text(const char8_t (&utf8)[N]) {
     std::array<char, N> out{};
     std::size_t o = 0;
@@ -103,8 +116,9 @@ template <std::size_t N> constexpr std::array<char, N> text(const char8_t (&utf8
     return out;
 }
 
-// The same at run time, for text a program reads or receives. A character without a Johab form
-// here, or bytes that are not UTF-8, throw std::invalid_argument naming the first of them.
+// The same at run time, for text a program reads or receives; no terminator is added beyond
+// std::string's own. A character without a Johab form here, or bytes that are not UTF-8, throw
+// std::invalid_argument naming the first of them and its byte offset.
 inline std::string from_utf8(std::string_view utf8) {
     std::string out;
     for (std::size_t i = 0; i < utf8.size();) {

@@ -221,6 +221,12 @@ TEST(Johab, FromUtf8NamesTheFirstCharacterWithoutAJohabForm) {
         {"가\xEA\xB0", "not UTF-8 at byte 3"},
         {"\x80", "not UTF-8 at byte 0"},
         {"\xEA\x41\x41", "not UTF-8 at byte 0"},
+        {"A\xC1\x81", "not UTF-8 at byte 1"},
+        {"\xE0\x81\x81", "not UTF-8 at byte 0"},
+        {"\xF0\x8F\xBF\xBF", "not UTF-8 at byte 0"},
+        {"\xC2\x80", "U+0080 at byte 0 has no Johab form"},
+        {"\xE0\xA0\x80", "U+0800 at byte 0 has no Johab form"},
+        {"\xF0\x90\x80\x80", "U+10000 at byte 0 has no Johab form"},
     };
     for (const Case& c : cases) {
         try {
@@ -230,6 +236,8 @@ TEST(Johab, FromUtf8NamesTheFirstCharacterWithoutAJohabForm) {
             EXPECT_STREQ(e.what(), c.named);
         }
     }
+    char32_t not_a_syllable = U'A';
+    EXPECT_THROW(johab::syllable(not_a_syllable), std::invalid_argument);
 }
 
 // --- Font loading -------------------------------------------------------------------------
