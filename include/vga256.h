@@ -18,7 +18,7 @@ using BYTE = std::uint8_t;
 void setvmode(std::int16_t mode);
 void putpixel256(std::uint16_t x, std::uint16_t y, BYTE colour); // x <= 319, y <= 199
 void fill_box(std::uint16_t x1, std::uint16_t y1, std::uint16_t x2, std::uint16_t y2, BYTE colour);
-void uiswap(std::uint16_t* a, std::uint16_t* b);
+void uiswap(std::uint16_t* a, std::uint16_t* b); // exchanges *a and *b
 // count bytes, forward, from segment:offset to segment:offset, each offset wrapping inside its
 // own segment; count 0 copies nothing.
 void memtomem(std::uint16_t dest_segment, std::uint16_t dest_offset, std::uint16_t src_segment,
@@ -70,20 +70,30 @@ void displaypccfile2(const char* name, BYTE mode, std::int16_t x, std::int16_t y
 
 // Palette files: savergb / loadrgb the DAC's 768 bytes, savergb2 / loadrgb2 the 769-byte
 // palette block of the last picture (loadrgb2 makes it the master palette). A file that cannot
-// be opened, is not a regular file or cannot be written ends the program with status 255.
+// be opened, is not a regular file or cannot be written ends the program with status 255. A
+// short file is read as far as it goes (one line on standard error says so); saving over a
+// longer file leaves its tail.
 
+// All 256 DAC registers from, or into, a table of 768 bytes: red, green, blue per register.
 void setvgapalette256(BYTE* table);
 void getvgapalette256(BYTE* table);
 void savergb(const char* name);
 void savergb2(const char* name);
 void loadrgb2(const char* name);
 void loadrgb(const char* name);
+// The DAC's registers through its ports: one register, or count registers from start (count 0
+// to 256; 0 or less moves nothing). The arrays hold count bytes each and are used from element
+// 0 on, whatever start is.
 void get1DACR(BYTE reg, BYTE* red, BYTE* green, BYTE* blue);
 void getNDACR(BYTE start, std::int16_t count, BYTE* red, BYTE* green, BYTE* blue);
 void set1DACR(BYTE reg, BYTE red, BYTE green, BYTE blue);
 void setNDACR(BYTE start, std::int16_t count, const BYTE* red, const BYTE* green, const BYTE* blue);
+// As brightCtrl, but each register grey: (3 red + 5 green + 2 blue) / 10, then times percent /
+// 100, both rounded down.
 void greyCtrl(BYTE start, std::int16_t count, const BYTE* red, const BYTE* green, const BYTE* blue,
               std::int16_t percent);
+// A fixed colour cube: register 32 r + 4 g + b gets red 8 r + 4, green 8 g + 4, blue 16 b + 8
+// (r and g 0 to 7, b 0 to 3).
 void setRGBPalette();
 
 // --- Hangul text (V256HAN) ----------------------------------------------------------------
@@ -121,7 +131,7 @@ void hanpieces(BYTE lead, BYTE trail, std::int16_t offsets[3]);
 // Loads both font files (releasing fonts still loaded) and resets cursor (0, 0), scale 1 x 1,
 // colour 15. A missing font file ends the program with status 255.
 void inithan(const char* hangul_font, const char* ascii_font);
-void hanend();
+void hanend(); // releases the fonts; text drawn after it ends the program
 // A glyph image's ink at (x, y), scaled; with gradient nonzero screen row k of it in colour
 // hancolor + k. Pixels off the screen are skipped.
 void putimg(std::int16_t x, std::int16_t y, std::int16_t gradient, const imgbuf* record);

@@ -366,6 +366,15 @@ void write_palette_file(const char* name, const BYTE* bytes, std::size_t count) 
         fatal_exit("File open error!\n");
 }
 
+// A short palette file is still loaded as far as it goes; one line on standard error names it.
+void read_palette_file(const char* name, int fd, BYTE* block, std::size_t size) {
+    ssize_t got = ::read(fd, block, size);
+    ::close(fd);
+    if (got >= 0 && static_cast<std::size_t>(got) < size)
+        std::fprintf(stderr, "%s: the palette file is cut short: %zd of its %zu bytes\n", name, got,
+                     size);
+}
+
 BYTE* dac_table_block() {
     auto* block = static_cast<BYTE*>(pc::farmalloc(dac_table));
     if (!block)
@@ -503,9 +512,7 @@ void savergb2(const char* name) {
 
 // The file holds DAC intensities already; neither the DAC nor rgb_check changes.
 void loadrgb2(const char* name) {
-    int fd = open_palette_file(name);
-    (void)!::read(fd, PCXPalette, palette_block);
-    ::close(fd);
+    read_palette_file(name, open_palette_file(name), PCXPalette, palette_block);
     take_master_palette();
 }
 
@@ -514,8 +521,7 @@ void loadrgb(const char* name) {
     BYTE* block = dac_table_block();
     // A short file leaves the rest of the registers black rather than stale heap bytes.
     std::memset(block, 0, dac_table);
-    (void)!::read(fd, block, dac_table);
-    ::close(fd);
+    read_palette_file(name, fd, block, dac_table);
     setvgapalette256(block);
     pc::farfree(block);
 }

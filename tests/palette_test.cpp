@@ -149,7 +149,9 @@ TEST_F(Palettes, PaletteBlockFilesRestoreTheBlockAndTheMasterPalette) {
     write_file("other.pal", other);
     const Bytes before = dac();
     const std::int16_t check = rgb_check;
+    ::testing::internal::CaptureStderr();
     loadrgb2("other.pal");
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
     EXPECT_EQ(master_palette(), Bytes(other.begin() + 1, other.end()));
     EXPECT_EQ(dac(), before);
     EXPECT_EQ(rgb_check, check);
@@ -158,7 +160,10 @@ TEST_F(Palettes, PaletteBlockFilesRestoreTheBlockAndTheMasterPalette) {
 
     // A short file replaces only the bytes it holds.
     write_file("short.pal", Bytes{1, 2, 3, 4});
+    ::testing::internal::CaptureStderr();
     loadrgb2("short.pal");
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "short.pal: the palette file is cut short: 4 of its 769 bytes\n");
     savergb2("mixed.pal");
     Bytes mixed = other;
     std::copy_n(Bytes{1, 2, 3, 4}.begin(), 4, mixed.begin());
@@ -197,7 +202,10 @@ TEST_F(Palettes, DacFilesShowAtOnceUntilTheNextFade) {
 
     // What a short file does not supply is black.
     write_file("short.pal", Bytes(30, 17));
+    ::testing::internal::CaptureStderr();
     loadrgb("short.pal");
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "short.pal: the palette file is cut short: 30 of its 768 bytes\n");
     Bytes expected(768, 0);
     std::fill_n(expected.begin(), 30, 17);
     EXPECT_EQ(dac(), expected);
