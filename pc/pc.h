@@ -31,6 +31,8 @@ constexpr std::uint32_t segment_size = 65536;
 // stray accesses, as unmapped memory would.
 BYTE* segment_base(std::uint16_t segment);
 
+// A pointer as segment and offset (its two halves, as the routines of vga256.h take them), and
+// back: far_join(far_segment(p), far_offset(p)) is p.
 std::uint16_t far_segment(const void* p);
 std::uint16_t far_offset(const void* p);
 BYTE* far_join(std::uint16_t segment, std::uint16_t offset);
@@ -42,9 +44,9 @@ BYTE* far_join(std::uint16_t segment, std::uint16_t offset);
 // a freed block is handed out again only after 16 other frees, so freeing it twice does not
 // free its next owner's block.
 void* farmalloc(std::uint32_t bytes);
-void* farcalloc(std::uint32_t units, std::uint32_t unit_size);
-void farfree(void* block);
-std::uint32_t far_bytes_in_use();
+void* farcalloc(std::uint32_t units, std::uint32_t unit_size); // zero-filled; fails as farmalloc
+void farfree(void* block);                                     // nullptr is ignored
+std::uint32_t far_bytes_in_use();        // the bytes asked for by the blocks not yet freed
 std::uint32_t far_bytes_peak();          // the most in use at once since power-on (reset_machine)
 void far_set_limit(std::uint32_t bytes); // lets a test run the heap dry
 
@@ -52,6 +54,7 @@ void far_set_limit(std::uint32_t bytes); // lets a test run the heap dry
 // it by segment and offset. Called during static initialisation; never released.
 BYTE* data_segment_alloc(std::size_t bytes, std::size_t alignment = 1);
 
+// A T of its own, value-initialised, in the data segment.
 template <class T> T& data_segment_object() {
     return *new (data_segment_alloc(sizeof(T), alignof(T))) T{};
 }

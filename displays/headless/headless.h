@@ -18,19 +18,22 @@ struct Frame {
     const BYTE* pixels; // 64,000 palette indices
     const BYTE* dac;    // 768 six-bit intensities
 };
+// Called once per frame shown, in order; the pointers are good only during the call. A
+// frame that repeats the last one unchanged is still reported (its number tells the time).
 void on_frame(std::function<void(const Frame&)> sink);
 
 // A key wait that finds no key typed ahead asks for the next key press: how many frames pass
-// before it, and the codes it gives (two for an extended key).
+// before it, and the codes it gives (two for an extended key: 0 and the scan code). Without a
+// source such a wait is a fault of the caller: one line on standard error, then abort.
 struct KeyPress {
     std::int64_t after_frames = 0;
     std::vector<int> codes{13};
 };
 void on_key_wait(std::function<KeyPress()> source);
 
-void type_ahead(int code);
+void type_ahead(int code);   // a code getch will give before asking the source
 std::int64_t frame_number(); // the frame now running
-std::int64_t now_ns();
+std::int64_t now_ns();       // the virtual clock, in nanoseconds since it started
 
 // Clock back to 0, VGA as after power-on, no keys, no callbacks.
 void reset();
