@@ -15,6 +15,23 @@ int code(const CommandLine& line, std::size_t place) {
     return letter ? letter : 256 + static_cast<int>(place);
 }
 
+// A message naming an argument: "unknown option '--bogus'".
+std::string naming(std::string_view before, std::string_view argument, std::string_view after) {
+    std::string text;
+    text.reserve(before.size() + argument.size() + after.size() + 2);
+    text.append(before).append("'").append(argument).append("'").append(after);
+    return text;
+}
+
+// "--name VALUE", as the synopsis and the options show it.
+std::string long_form(const OptionEntry& e) {
+    std::string form = "--";
+    form.append(e.name);
+    if (e.value)
+        form.append(" ").append(e.value);
+    return form;
+}
+
 const OptionEntry* entry_of(const CommandLine& line, int c) {
     for (std::size_t place = 0; place < line.options.size(); ++place)
         if (code(line, place) == c)
@@ -36,11 +53,11 @@ Reading read_command_line(const CommandLine& line, int argc, const char* const* 
             letters += e.value ? std::string{e.letter, ':'} : std::string{e.letter};
     }
     longs.push_back({});
-    // getopt_long moves the arguments it passes over, so it is given copies.
-    std::vector<std::string> copies(argv, argv + argc);
+    // getopt_long moves the arguments it passes over (never their text), so it is given a
+    // copy of the list.
     std::vector<char*> args;
-    for (std::string& copy : copies)
-        args.push_back(copy.data());
+    for (int i = 0; i < argc; ++i)
+        args.push_back(const_cast<char*>(argv[i]));
     args.push_back(nullptr);
 
     Reading reading;
@@ -55,20 +72,22 @@ Reading read_command_line(const CommandLine& line, int argc, const char* const* 
          (c = getopt_long(argc, args.data(), letters.c_str(), longs.data(), nullptr)) != -1;) {
         // The argument as given: getopt_long has moved past it and its value. A short option
         // inside a group of them is not the whole argument, so it is named by its letter.
-        std::string given = args[optind - 1];
+        std::string_view given = args[optind - 1];
         if (c == ':')
-            return bad("option '" + given + "' needs a value");
+            return bad(naming("option ", given, " needs a value"));
         if (c == '?') {
             // optopt: the option given a value it takes not, else the unknown short option's
             // letter, else 0 for an unknown long option.
+            const char letter[] = {'-', static_cast<char>(optopt), 0};
             if (!entry_of(line, optopt) && optopt)
-                return bad(std::string("unknown option '-") + static_cast<char>(optopt) + "'");
+                return bad(naming("unknown option ", letter, ""));
             if (!optopt)
-                return bad("unknown option '" + given + "'");
+                return bad(naming("unknown option ", given, ""));
             if (line.option_apart_from_argument)
-                return bad("option '" + given.substr(0, given.find('=')) + "' takes no value: '" +
-                           given + "'");
-            return bad("option '" + given + "' takes no value");
+                return bad(
+                    naming("option ", given.substr(0, given.find('=')), " takes no value: ") +
+                    naming("", given, ""));
+            return bad(naming("option ", given, " takes no value"));
         }
         const OptionEntry& e = *entry_of(line, c);
         if (e.name == std::string_view("help") || e.name == std::string_view("version")) {
@@ -79,40 +98,42 @@ Reading read_command_line(const CommandLine& line, int argc, const char* const* 
             return bad(error);
     }
     if (optind < argc)
-        return bad("unexpected argument '" + std::string(args[optind]) + "'");
+        return bad(naming("unexpected argument ", args[optind], ""));
     return reading;
 }
 
 std::string usage(const CommandLine& line) {
-    std::string text = std::string("usage: ") + line.program, last = text;
+    std::string text = "usage: ";
+    text.append(line.program);
+    std::size_t last = text.size(); // the synopsis' last line so far
     for (const OptionEntry& e : line.options) {
         if (e.letter)
             continue;
-        std::string word =
-            std::string(" [--") + e.name + (e.value ? std::string(" ") + e.value : "") + "]";
-        if (line.synopsis_indent && last.size() + word.size() > 79) {
-            text += "\n" + std::string(line.synopsis_indent, ' ');
-            last.assign(line.synopsis_indent, ' ');
+        std::string word = " [" + long_form(e) + "]";
+        if (line.synopsis_indent && last + word.size() > 79) {
+            text.append("\n").append(line.synopsis_indent, ' ');
+            last = line.synopsis_indent;
         }
-        text += word;
-        last += word;
+        text.append(word);
+        last += word.size();
     }
-    text = text + "\n" + line.summary;
+    text.append("\n").append(line.summary);
     for (const OptionEntry& e : line.options) {
-        std::string left = e.letter ? std::string("  -") + e.letter + ", --"
-                                    : std::string(line.long_column, ' ') + "--";
-        left = left + e.name + (e.value ? std::string(" ") + e.value : "");
+        std::string left(e.letter ? 2 : line.long_column, ' ');
+        if (e.letter)
+            left.append("-").append(1, e.letter).append(", ");
+        left.append(long_form(e));
         left.resize(std::max<std::size_t>(left.size() + 1, 22), ' ');
         for (std::string_view help = e.help;;) {
             auto end = help.find('\n');
-            text += left + std::string(help.substr(0, end)) + "\n";
+            text.append(left).append(help.substr(0, end)).append("\n");
             if (end == std::string_view::npos)
                 break;
             help.remove_prefix(end + 1);
             left.assign(22, ' ');
         }
     }
-    return text + line.closing;
+    return text.append(line.closing);
 }
 
 int answer(const CommandLine& line, const Reading& reading) {
