@@ -121,6 +121,8 @@ TEST(Options, BadArgumentsAreNamed) {
         {{"-x"}, "-x"},
         {{"--screenshots="}, "--screenshots"},
         {{"--fullscreen", "extra"}, "extra"},
+        {{"--fullscreen", "-xh"}, "'-x'"},
+        {{"--data=d", "-xy"}, "'-x'"},
     };
     for (const Case& c : cases) {
         taviro::Options o = parse(c.args);
@@ -131,8 +133,8 @@ TEST(Options, BadArgumentsAreNamed) {
 }
 
 TEST(Options, UsageShowsEveryOption) {
-    std::string usage = taviro::usage();
-    for (const taviro::OptionEntry& e : taviro::option_table) {
+    std::string usage = taviro::usage(taviro::player_command_line);
+    for (const taviro::OptionEntry& e : taviro::player_command_line.options) {
         std::string shown =
             std::string("--") + e.name + (e.value ? std::string(" ") + e.value : "");
         EXPECT_NE(usage.find(shown), std::string::npos) << shown;
@@ -160,7 +162,7 @@ std::vector<std::string> man_section(const std::string& title) {
 // Each option as the table has it: "--name VALUE", "-l, --name".
 std::set<std::string> table_forms(bool with_letters) {
     std::set<std::string> forms;
-    for (const taviro::OptionEntry& e : taviro::option_table) {
+    for (const taviro::OptionEntry& e : taviro::player_command_line.options) {
         std::string form = std::string("--") + e.name;
         if (e.value)
             form += std::string(" ") + e.value;

@@ -502,6 +502,7 @@ class RecorderTest(unittest.TestCase):
         longest = "400000"
         cases = [(["--bogus"], "unknown option '--bogus'"),
                  (["-x"], "unknown option '-x'"),
+                 (["--hold=5", "-xh"], "unknown option '-x'"),
                  (["extra"], "unexpected argument 'extra'"),
                  (["--out", "pages", "extra"], "unexpected argument 'extra'"),
                  (["--hold"], "option '--hold' needs a value"),

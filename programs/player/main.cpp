@@ -36,19 +36,8 @@ pc::window::Settings window_settings(const taviro::Options& options) {
 
 int main(int argc, char** argv) {
     taviro::Options options = taviro::parse_options(argc, argv);
-    switch (options.action) {
-    case taviro::Options::help:
-        std::fputs(taviro::usage().c_str(), stdout);
-        return 0;
-    case taviro::Options::version:
-        std::puts("taviro " TAVIRO_VERSION);
-        return 0;
-    case taviro::Options::bad:
-        std::fprintf(stderr, "taviro: %s\nTry 'taviro --help'.\n", options.error.c_str());
-        return 2;
-    case taviro::Options::play:
-        break;
-    }
+    if (options.action != taviro::Options::play)
+        return taviro::answer(taviro::player_command_line, options);
     pc::window::Settings settings = window_settings(options);
     // The screenshot folder stays where it was named, whatever folder the data is read from.
     std::error_code error;

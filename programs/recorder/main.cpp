@@ -3,6 +3,7 @@
 // asked, the whole run as an animated GIF and as a video.
 
 #include "clock.h"
+#include "command_line.h"
 #include "datadir.h"
 #include "gif_recording.h"
 #include "headless.h"
@@ -11,7 +12,6 @@
 #include "video_module.h"
 
 #include <dlfcn.h>
-#include <getopt.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -21,9 +21,9 @@
 #include <cstring>
 #include <exception>
 #include <filesystem>
-#include <iterator>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -36,15 +36,8 @@ namespace fs = std::filesystem;
 #define NUMBER_TEXT(number) AS_TEXT(number)
 #define LONGEST_HOLD_TEXT NUMBER_TEXT(LONGEST_HOLD)
 
-// The command line, one entry per option: getopt_long's table and the usage both come from it.
-struct OptionEntry {
-    const char* name;
-    char letter;       // the short form, or 0
-    const char* value; // what the value names, or nullptr for an option without one
-    const char* help;  // lines after the first indented under it
-};
-
-constexpr OptionEntry option_table[] = {
+// The command line, read and shown through its table (command_line.h).
+constexpr taviro::OptionEntry option_table[] = {
     {"out", 0, "DIR", "the screen at each key wait, as DIR/wait-01.png, ... (default capture)"},
     {"gif", 0, "FILE", "the whole run as an animated GIF"},
     {"video", 0, "FILE",
@@ -60,27 +53,17 @@ constexpr OptionEntry option_table[] = {
     {"version", 'V', nullptr, "print the version and exit"},
 };
 
-void print_usage() {
-    std::string synopsis = "usage: taviro-record";
-    for (const OptionEntry& o : option_table)
-        if (o.value)
-            synopsis += std::string(" [--") + o.name + " " + o.value + "]";
-    std::printf("%s\n       taviro-record -h|--help\n       taviro-record -V|--version\n"
-                "Plays the intro on a display of its own, pressing a key at each wait, and "
-                "writes what\nwas seen.\n",
-                synopsis.c_str());
-    for (const OptionEntry& o : option_table) {
-        std::string left = o.letter ? std::string("  -") + o.letter + ", --" : "      --";
-        left += o.name;
-        if (o.value)
-            left += std::string(" ") + o.value;
-        std::string help = o.help;
-        for (std::size_t at = help.find('\n'); at != std::string::npos;
-             at = help.find('\n', at + 1))
-            help.insert(at + 1, 22, ' ');
-        std::printf("%-22s%s\n", left.c_str(), help.c_str());
-    }
-}
+const taviro::CommandLine command_line = {
+    .program = "taviro-record",
+    .options = option_table,
+    .summary = "       taviro-record -h|--help\n       taviro-record -V|--version\n"
+               "Plays the intro on a display of its own, pressing a key at each wait, and writes "
+               "what\nwas seen.\n",
+    .closing = "",
+    .synopsis_indent = 0,
+    .long_column = 6,
+    .option_apart_from_argument = false,
+};
 
 struct Recorder {
     fs::path out = "capture";
@@ -117,8 +100,7 @@ void finish() {
 }
 
 [[noreturn]] void bad_usage(const std::string& problem) {
-    std::fprintf(stderr, "taviro-record: %s\nTry 'taviro-record --help'.\n", problem.c_str());
-    std::exit(2);
+    std::exit(taviro::answer(command_line, {taviro::Reading::bad, problem}));
 }
 
 struct Options {
@@ -144,80 +126,55 @@ const record::VideoModule* load_video_module() {
 }
 
 // Output paths are taken from the folder the recorder was started in.
-fs::path output_file(const std::string& option, const std::string& value) {
+std::string take_output(std::string& file, const std::string& option, const std::string& value) {
     std::error_code error;
     if (value.empty())
-        bad_usage(option + ": the file name is empty");
+        return option + ": the file name is empty";
     if (value.back() == '/' || fs::is_directory(value, error))
-        bad_usage(option + ": " + value + " is a folder");
-    return fs::absolute(value);
+        return option + ": " + value + " is a folder";
+    file = fs::absolute(value);
+    return {};
 }
 
-void take(Options& o, const std::string& option, const std::string& value) {
+// Takes the value of the option of that long name; what is wrong with it, else nothing.
+std::string take(Options& o, std::string_view name, const std::string& value) {
     std::error_code error;
-    if (option == "--out") {
+    if (name == "out") {
         if (value.empty())
-            bad_usage("--out: the folder name is empty");
+            return "--out: the folder name is empty";
         if (fs::exists(value, error) && !fs::is_directory(value, error))
-            bad_usage("--out: " + value + " is not a folder");
+            return "--out: " + value + " is not a folder";
         recorder.out = value;
-    } else if (option == "--gif") {
-        o.gif = output_file(option, value);
-    } else if (option == "--video") {
-        o.video = output_file(option, value);
+    } else if (name == "gif") {
+        return take_output(o.gif, "--gif", value);
+    } else if (name == "video") {
+        if (std::string problem = take_output(o.video, "--video", value); !problem.empty())
+            return problem;
         if (!o.video_module)
             o.video_module = load_video_module();
         if (!o.video_module->format_known(value))
-            bad_usage("--video: " + value + " is not a .mp4, .webm or .mkv file");
-    } else if (option == "--hold") {
+            return "--video: " + value + " is not a .mp4, .webm or .mkv file";
+    } else if (name == "hold") {
         char* end = nullptr;
         errno = 0;
         recorder.hold = std::strtol(value.c_str(), &end, 10);
         if (value.empty() || *end || errno || recorder.hold < 0 || recorder.hold > LONGEST_HOLD)
-            bad_usage("--hold: " + value +
-                      " is not a number of frames from 0 to " LONGEST_HOLD_TEXT);
+            return "--hold: " + value + " is not a number of frames from 0 to " LONGEST_HOLD_TEXT;
     } else {
         if (value.empty() || !fs::is_directory(value, error))
-            bad_usage("--data: " + value + " is not a folder");
+            return "--data: " + value + " is not a folder";
         o.data = value;
     }
+    return {};
 }
 
 Options parse(int argc, char** argv) {
-    constexpr int entries = std::size(option_table);
-    option long_options[entries + 1] = {};
-    std::string letters = ":"; // a missing value returns ':'
-    for (int i = 0; i < entries; ++i) {
-        const OptionEntry& o = option_table[i];
-        long_options[i] = {o.name, o.value ? required_argument : no_argument, nullptr,
-                           o.letter ? o.letter : 256 + i};
-        if (o.letter)
-            letters += o.letter;
-    }
     Options o;
-    opterr = 0;
-    for (int c; (c = getopt_long(argc, argv, letters.c_str(), long_options, nullptr)) != -1;) {
-        // The argument as given: getopt_long has moved past it and its value.
-        std::string given = argv[optind - 1];
-        if (c == '?' && given.starts_with("--") && optopt)
-            bad_usage("option '" + given + "' takes no value");
-        if (c == '?')
-            bad_usage("unknown option '" + (optopt ? std::string("-") + char(optopt) : given) +
-                      "'");
-        if (c == ':')
-            bad_usage("option '" + given + "' needs a value");
-        if (c == 'h') {
-            print_usage();
-            std::exit(0);
-        }
-        if (c == 'V') {
-            std::puts("taviro-record " TAVIRO_VERSION);
-            std::exit(0);
-        }
-        take(o, std::string("--") + option_table[c - 256].name, optarg);
-    }
-    if (optind < argc)
-        bad_usage(std::string("unexpected argument '") + argv[optind] + "'");
+    taviro::Reading reading = taviro::read_command_line(
+        command_line, argc, argv,
+        [&o](std::string_view name, const char* value) { return take(o, name, value); });
+    if (reading.action != taviro::Reading::play)
+        std::exit(taviro::answer(command_line, reading));
     recorder.out = fs::absolute(recorder.out);
     return o;
 }
