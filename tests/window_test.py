@@ -168,6 +168,10 @@ class WindowTest(unittest.TestCase):
                                  for n in range(1, len(shots) + 1)])
         with Image.open(shots[-1]) as image:
             self.assertEqual((image.mode, image.size), ("P", (320, 200)))
+        # An ordinary file, readable as the umask allows, as any other program's pictures.
+        mask = os.umask(0)
+        os.umask(mask)
+        self.assertEqual(shots[-1].stat().st_mode & 0o777, 0o666 & ~mask)
         icon = subprocess.run(["xprop", "-id", player.window(), "_NET_WM_ICON"], env=player.env,
                               capture_output=True, text=True, timeout=10)
         self.assertIn("Icon (64 x 64)", icon.stdout)

@@ -20,6 +20,7 @@
 #include <SDL.h>
 
 #include <csignal>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -398,6 +399,10 @@ void save_screenshot() {
                      std::strerror(errno));
         return;
     }
+    // mkstemp makes it private; a picture is as readable as the umask allows any new file.
+    mode_t mask = umask(0);
+    umask(mask);
+    (void)!fchmod(fd, 0666 & ~mask);
     close(fd);
     std::string message;
     if (!write_screen_png(temporary, w.shown, &message)) {
