@@ -31,6 +31,7 @@ import re
 import shutil
 import signal
 import socket
+import statistics
 import subprocess
 import sys
 import tempfile
@@ -557,10 +558,12 @@ Module.taviroShow = rgba => {
 };
 """
 # The floor: a page that puts the banner's 101 fade steps on a 320 x 200 canvas that CSS
-# enlarges, one putImageData each, a display frame apart.
-PLAIN_PAGE = """<!DOCTYPE html><html><body style="margin:0;background:#000">
-<canvas width="320" height="200" style="position:absolute;width:960px;height:720px"></canvas>
-<script src="plain.js"></script></body></html>"""
+# enlarges, one putImageData each, a display frame apart. Its style is a file of its own: the
+# strict policy drops inline styles, and would leave the canvas at 320 x 200.
+PLAIN_PAGE = """<!DOCTYPE html><html><head><link rel="stylesheet" href="plain.css"></head><body>
+<canvas width="320" height="200"></canvas><script src="plain.js"></script></body></html>"""
+PLAIN_STYLE = """body { margin: 0; background: #000; }
+canvas { position: absolute; width: 960px; height: 720px; }"""
 PLAIN_SCRIPT = """
 window.done = false;
 fetch("banner.rgb").then(r => r.arrayBuffer()).then(bytes => {
@@ -606,13 +609,19 @@ def plain_fade(page, root, site, banner):
     copy = tempfile.mkdtemp(prefix="plain-", dir=os.path.dirname(site))
     try:
         Path(copy, "index.html").write_text(PLAIN_PAGE)
+        Path(copy, "plain.css").write_text(PLAIN_STYLE)
         Path(copy, "plain.js").write_text(PLAIN_SCRIPT)
         Path(copy, "banner.rgb").write_bytes(banner)
         page.call("Page.navigate", url=root + os.path.basename(copy) + "/")
         wait_until("the plain page", lambda: page.try_eval("window.done === false"), LIMIT)
         before = browser_cpu(page.browser.pid)
         wait_until("the plain fade", lambda: page.eval("done"), LIMIT, page.processes.alive)
-        return browser_cpu(page.browser.pid) - before
+        cpu = browser_cpu(page.browser.pid) - before
+        laid_out = page.eval("(() => { const r = document.querySelector('canvas')"
+                             ".getBoundingClientRect(); return [r.width, r.height, troubles]; })()")
+        if laid_out != [960, 720, []]:
+            raise RuntimeError(f"the plain page is not the floor: {laid_out}")
+        return cpu
     finally:
         shutil.rmtree(copy)
 
@@ -636,7 +645,7 @@ def measure(page, root, site, url):
     cpu = browser_cpu(page.browser.pid) - before
     print(f"CPU of the browser's processes over 10 s: {cpu * 1000:.1f} ms during a key wait "
           f"({cpu * 10:.3f} % of a core)")
-    # Side by side: the two screen sizes and the plain page, one after the other, three times.
+    # Side by side: the two screen sizes and the plain page, one after the other, five times.
     figures = {"960 x 720": [], "1920 x 1080 DPR 2": [], "the plain page": []}
     for _ in range(5):
         seconds, cpu, screens, black = fade(page, url)
@@ -650,6 +659,12 @@ def measure(page, root, site, url):
             (f"{s:.3f} s " if s else "") + f"{c:.3f} s CPU" for s, c in runs))
     print(f"the banner's fade-out at 960 x 720: {black + 1} screens up to the black one, one "
           f"every {(screens[black][0] - screens[0][0]) / black:.2f} ms")
+    def median(what, i):
+        return statistics.median(run[i] for run in figures[what])
+    print("medians: the fade-out at 1920 x 1080 DPR 2 takes "
+          f"{median('1920 x 1080 DPR 2', 0) / median('960 x 720', 0):.2f} times as long as at "
+          f"960 x 720; its CPU at 960 x 720 is "
+          f"{median('960 x 720', 1) / median('the plain page', 1):.2f} times the plain page's")
 
 
 def main():
