@@ -43,6 +43,9 @@ BYTE* far_join(std::uint16_t segment, std::uint16_t offset);
 // free its next owner's block.
 void* farmalloc(std::uint32_t bytes);
 void* farcalloc(std::uint32_t units, std::uint32_t unit_size);
+// For a block that its caller writes whole before anything reads it: its bytes are whatever the
+// segment held.
+void* farmalloc_unfilled(std::uint32_t bytes);
 void farfree(void* block);
 std::uint32_t far_bytes_in_use();
 std::uint32_t far_bytes_peak();          // the most in use at once since power-on (reset_machine)
