@@ -98,10 +98,13 @@ void close_picture() {
         std::fprintf(stderr, "%s: the picture ends before its last row\n", PCXName.c_str());
 }
 
+// One read(2) a block: a regular file gives all it has up to the size asked, so a read that
+// comes short is its end, which fread would have asked again to find.
 bool next_block() {
     if (PCXInput.ended)
         return false;
-    std::size_t got = std::fread(PCXInput.block, 1, sizeof PCXInput.block, PCXFp);
+    ssize_t read = ::read(fileno(PCXFp), PCXInput.block, sizeof PCXInput.block);
+    std::size_t got = read > 0 ? static_cast<std::size_t>(read) : 0;
     PCXInput.ended = got < sizeof PCXInput.block;
     PCXInput.next = PCXInput.block;
     PCXInput.end = PCXInput.block + got;
@@ -228,60 +231,55 @@ __attribute__((target("ssse3"))) unsigned store_short_runs(const BYTE* codes, BY
 }
 #endif
 
-// Decodes the codes in memory from position on, until the row is done (one code at least,
-// then as long as the row is shorter than length) or less than a whole code is left. Each
-// kind of code advances by a constant of its own, so that the next code's address does not
-// wait for this one's byte. Most codes are runs of a few bytes: short_runs, when it can, takes
-// several of them at once.
+// Decodes the codes in memory from position on, as long as the row is shorter than length and
+// a whole code is left; coded tells that one was taken (a row of no bytes takes its one code in
+// decode_row). Each kind of code advances by a constant of its own, so that the next code's address
+// does not wait for this one's byte. Most codes are runs of a few bytes: short_runs, when it can,
+// takes several of them at once.
 template <class ShortRuns>
 [[gnu::always_inline]] inline unsigned decode_codes_with(BYTE* row, unsigned position,
                                                          unsigned length, bool& coded,
                                                          ShortRuns short_runs) {
     const BYTE* next = PCXInput.next;
     const BYTE* const end = PCXInput.end;
+    const BYTE* const start = next;
     auto left = [&] { return static_cast<std::size_t>(end - next); };
-    if (!coded && left() >= 2) { // a run's value byte is there too
-        position = decode_code(row, position, next[0], next[1]);
-        next += is_run(next[0]) ? 2 : 1;
-        coded = true;
-    }
-    if (coded) {
-        unsigned stored = std::min(length, unsigned{row_bytes});
-        while (position < stored && left() >= 2) {
-            while (position + 32 <= stored && left() >= 4) {
-                if (left() >= 16) {
-                    if (unsigned taken = short_runs(next, row, position)) {
-                        next += taken;
-                        continue;
-                    }
+    unsigned stored = std::min(length, unsigned{row_bytes});
+    while (position < stored && left() >= 2) {
+        while (position + 32 <= stored && left() >= 4) {
+            if (left() >= 16) {
+                if (unsigned taken = short_runs(next, row, position)) {
+                    next += taken;
+                    continue;
                 }
-                // Two runs of fewer than 16 bytes.
-                std::uint32_t codes = next[0] | next[1] << 8 | next[2] << 16 |
-                                      static_cast<std::uint32_t>(next[3]) << 24;
-                if ((codes & 0x00F000F0) != 0x00C000C0)
-                    break;
-                unsigned first = codes & 0x0F;
-                std::memcpy(row + position, run_patterns.of[next[1]], 16);
-                std::memcpy(row + position + first, run_patterns.of[next[3]], 16);
-                position += first + (codes >> 16 & 0x0F);
-                next += 4;
             }
-            if (position >= stored || left() < 2)
+            // Two runs of fewer than 16 bytes.
+            std::uint32_t codes =
+                next[0] | next[1] << 8 | next[2] << 16 | static_cast<std::uint32_t>(next[3]) << 24;
+            if ((codes & 0x00F000F0) != 0x00C000C0)
                 break;
-            if (is_run(next[0])) [[likely]] {
-                position = store_code(row, position, next[0], next[1]);
-                next += 2;
-            } else {
-                row[position++] = next[0];
-                next += 1;
-            }
+            unsigned first = codes & 0x0F;
+            std::memcpy(row + position, run_patterns.of[next[1]], 16);
+            std::memcpy(row + position + first, run_patterns.of[next[3]], 16);
+            position += first + (codes >> 16 & 0x0F);
+            next += 4;
         }
-        // The rest of a row longer than the buffer is only counted.
-        while (position < length && left() >= 2) {
-            position += stored_bytes(next[0]);
-            next += is_run(next[0]) ? 2 : 1;
+        if (position >= stored || left() < 2)
+            break;
+        if (is_run(next[0])) [[likely]] {
+            position = store_code(row, position, next[0], next[1]);
+            next += 2;
+        } else {
+            row[position++] = next[0];
+            next += 1;
         }
     }
+    // The rest of a row longer than the buffer is only counted.
+    while (position < length && left() >= 2) {
+        position += stored_bytes(next[0]);
+        next += is_run(next[0]) ? 2 : 1;
+    }
+    coded = coded || next != start;
     PCXInput.next = next;
     return position;
 }

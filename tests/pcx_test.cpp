@@ -57,6 +57,13 @@ TEST_F(Pictures, ARunIsNotCarriedIntoTheNextRowAndPositionsFromLAreStale) {
     EXPECT_EQ(screen_rect(0, 10, 6, 1), (Bytes{5, 6, 3, 4, 9, 9}));
 }
 
+TEST_F(Pictures, ARowOfNoBytesStillTakesItsOneCode) {
+    // L = 0: each row takes one code, a run or a literal, over what the row before left.
+    write_file("none.pcx", pcx::header(2, 2, 0) + Bytes{0xC3, 7, 9, 0xC2, 5});
+    displaypccfile("none.pcx", 1, 0, 0);
+    EXPECT_EQ(screen_rect(0, 0, 3, 3), (Bytes{7, 7, 7, 9, 7, 7, 5, 5, 7}));
+}
+
 // The file is read in blocks of 64 KiB: a run whose code byte ends the first block and whose
 // value begins the second, and a palette block in the second, read as anywhere else.
 // A row cut short keeps in the decode buffer only what it decoded; past that, the row before
