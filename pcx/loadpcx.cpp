@@ -305,8 +305,13 @@ __attribute__((target("ssse3"))) unsigned decode_codes_by_shuffles(BYTE* row, un
                                                                    unsigned length, bool& coded) {
     return decode_codes_with(row, position, length, coded, store_short_runs);
 }
-const auto decode_codes =
-    __builtin_cpu_supports("ssse3") ? decode_codes_by_shuffles : decode_codes_plain;
+// Chosen while static objects are made, which may come before the processor's features are
+// read for __builtin_cpu_supports.
+bool has_ssse3() {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("ssse3");
+}
+const auto decode_codes = has_ssse3() ? decode_codes_by_shuffles : decode_codes_plain;
 #else
 const auto decode_codes = decode_codes_plain;
 #endif
