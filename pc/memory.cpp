@@ -250,7 +250,7 @@ std::uint16_t free_heap_segment() {
     return fallback;
 }
 
-void* heap_block(std::uint64_t bytes, BYTE fill) {
+void* heap_block(std::uint64_t bytes) {
     Memory& m = memory();
     if (bytes > segment_size || bytes > m.heap_limit - m.heap_in_use)
         return nullptr;
@@ -264,18 +264,28 @@ void* heap_block(std::uint64_t bytes, BYTE fill) {
     m.heap_peak = std::max(m.heap_peak, m.heap_in_use);
     BYTE* block = m.base(segment);
     poison(block, bytes, false);
-    std::memset(block, fill, bytes);
+    return block;
+}
+
+void* filled(void* block, std::uint64_t bytes, BYTE fill) {
+    if (block)
+        std::memset(block, fill, bytes);
     return block;
 }
 
 } // namespace
 
 void* farmalloc(std::uint32_t bytes) {
-    return heap_block(bytes, stale_heap_byte);
+    return filled(heap_block(bytes), bytes, stale_heap_byte);
 }
 
 void* farcalloc(std::uint32_t units, std::uint32_t unit_size) {
-    return heap_block(std::uint64_t{units} * unit_size, 0);
+    std::uint64_t bytes = std::uint64_t{units} * unit_size;
+    return filled(heap_block(bytes), bytes, 0);
+}
+
+void* farmalloc_unfilled(std::uint32_t bytes) {
+    return heap_block(bytes);
 }
 
 void farfree(void* block) {

@@ -45,7 +45,10 @@ BYTE* far_join(std::uint16_t segment, std::uint16_t offset);
 // free its next owner's block.
 void* farmalloc(std::uint32_t bytes);
 void* farcalloc(std::uint32_t units, std::uint32_t unit_size); // zero-filled; fails as farmalloc
-void farfree(void* block);                                     // nullptr is ignored
+// For a block that its caller writes whole before anything reads it: its bytes are whatever the
+// segment held.
+void* farmalloc_unfilled(std::uint32_t bytes);
+void farfree(void* block);               // nullptr is ignored
 std::uint32_t far_bytes_in_use();        // the bytes asked for by the blocks not yet freed
 std::uint32_t far_bytes_peak();          // the most in use at once since power-on (reset_machine)
 void far_set_limit(std::uint32_t bytes); // lets a test run the heap dry

@@ -13,6 +13,9 @@
 #include <fcntl.h>
 #include <string>
 #include <unistd.h>
+#ifdef __x86_64__
+#include <immintrin.h>
+#endif
 
 BYTE PCXData[128];
 BYTE R_[256], G_[256], B_[256];
@@ -95,10 +98,13 @@ void close_picture() {
         std::fprintf(stderr, "%s: the picture ends before its last row\n", PCXName.c_str());
 }
 
+// One read(2) a block: a regular file gives all it has up to the size asked, so a read that
+// comes short is its end, which fread would have asked again to find.
 bool next_block() {
     if (PCXInput.ended)
         return false;
-    std::size_t got = std::fread(PCXInput.block, 1, sizeof PCXInput.block, PCXFp);
+    ssize_t read = ::read(fileno(PCXFp), PCXInput.block, sizeof PCXInput.block);
+    std::size_t got = read > 0 ? static_cast<std::size_t>(read) : 0;
     PCXInput.ended = got < sizeof PCXInput.block;
     PCXInput.next = PCXInput.block;
     PCXInput.end = PCXInput.block + got;
@@ -158,7 +164,8 @@ constexpr RunPatterns run_patterns;
 
 // Stores a code at a position inside the row buffer. A run is stored 16 or 64 bytes wide, the
 // bytes past its end to be overwritten or dropped.
-unsigned store_code(BYTE* row, unsigned position, BYTE code, BYTE value) {
+[[gnu::always_inline]] inline unsigned store_code(BYTE* row, unsigned position, BYTE code,
+                                                  BYTE value) {
     if (!is_run(code)) {
         row[position] = code;
         return position + 1;
@@ -178,51 +185,136 @@ unsigned decode_code(BYTE* row, unsigned position, BYTE code, BYTE value) {
                                 : position + stored_bytes(code);
 }
 
-// Decodes the codes in memory from position on, until the row is done (one code at least,
-// then as long as the row is shorter than length) or less than a whole code is left. Each
-// kind of code advances by a constant of its own, so that the next code's address does not
-// wait for this one's byte.
-unsigned decode_codes(BYTE* row, unsigned position, unsigned length, bool& coded) {
-    const BYTE* next = PCXInput.next;
-    const BYTE* end = PCXInput.end; // two bytes left at least: a run's value byte is there too
-    if (!coded && end - next >= 2) {
-        position = decode_code(row, position, next[0], next[1]);
-        next += is_run(next[0]) ? 2 : 1;
-        coded = true;
+#ifdef __x86_64__
+// Runs of one or two bytes, four or eight of them stored by one byte shuffle of their codes. At
+// (1 << n) | lengths, for n runs whose bit i in lengths is set when run i is two bytes long:
+// which byte of the codes each stored byte is (80h: none, a zero), and how many bytes they make.
+struct ShortRunShuffles {
+    alignas(16) BYTE from[512][16];
+    BYTE bytes[512];
+    constexpr ShortRunShuffles() : from{}, bytes{} {
+        for (unsigned n : {4u, 8u})
+            for (unsigned lengths = 0; lengths < 1u << n; ++lengths) {
+                unsigned index = 1u << n | lengths, out = 0;
+                for (unsigned run = 0; run < n; ++run)
+                    for (unsigned k = 0; k <= (lengths >> run & 1); ++k)
+                        from[index][out++] = static_cast<BYTE>(2 * run + 1);
+                bytes[index] = static_cast<BYTE>(out);
+                while (out < 16)
+                    from[index][out++] = 0x80;
+            }
     }
-    if (coded) {
-        unsigned stored = std::min(length, unsigned{row_bytes});
-        while (position < stored && end - next >= 2) {
-            // Most codes are runs of a few bytes: two runs of fewer than 16 in one step.
-            if (position + 32 <= stored && end - next >= 4) {
-                std::uint32_t codes = next[0] | next[1] << 8 | next[2] << 16 |
-                                      static_cast<std::uint32_t>(next[3]) << 24;
-                if ((codes & 0x00F000F0) == 0x00C000C0) [[likely]] {
-                    unsigned first = codes & 0x0F;
-                    std::memcpy(row + position, run_patterns.of[next[1]], 16);
-                    std::memcpy(row + position + first, run_patterns.of[next[3]], 16);
-                    position += first + (codes >> 16 & 0x0F);
-                    next += 4;
+};
+constexpr ShortRunShuffles short_run_shuffles;
+
+// If the first eight codes, or else the first four, are runs of one or two bytes: stores them
+// 16 bytes wide at position, moves position past them and returns how many code bytes they
+// were; else 0. Reads 16 code bytes.
+__attribute__((target("ssse3"))) unsigned store_short_runs(const BYTE* codes, BYTE* row,
+                                                           unsigned& position) {
+    if (static_cast<BYTE>(codes[0] - 0xC1) > 1) // a literal or a longer run: no shuffle at all
+        return 0;
+    __m128i in = _mm_loadu_si128(reinterpret_cast<const __m128i*>(codes));
+    __m128i code = _mm_and_si128(in, _mm_set1_epi16(0xFF));
+    unsigned ones_twos = static_cast<unsigned>(_mm_movemask_epi8(_mm_packs_epi16(
+        _mm_cmpeq_epi16(code, _mm_set1_epi16(0xC1)), _mm_cmpeq_epi16(code, _mm_set1_epi16(0xC2)))));
+    unsigned short_runs = (ones_twos | ones_twos >> 8) & 0xFF;
+    unsigned index;
+    if (short_runs == 0xFF) [[likely]]
+        index = 0x100 | ones_twos >> 8;
+    else if ((short_runs & 0x0F) == 0x0F)
+        index = 0x10 | (ones_twos >> 8 & 0x0F);
+    else
+        return 0;
+    __m128i from = _mm_load_si128(reinterpret_cast<const __m128i*>(short_run_shuffles.from[index]));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(row + position), _mm_shuffle_epi8(in, from));
+    position += short_run_shuffles.bytes[index];
+    return index >> 8 ? 16 : 8;
+}
+#endif
+
+// Decodes the codes in memory from position on, as long as the row is shorter than length and
+// a whole code is left; coded tells that one was taken (a row of no bytes takes its one code in
+// decode_row). Each kind of code advances by a constant of its own, so that the next code's address
+// does not wait for this one's byte. Most codes are runs of a few bytes: short_runs, when it can,
+// takes several of them at once.
+template <class ShortRuns>
+[[gnu::always_inline]] inline unsigned decode_codes_with(BYTE* row, unsigned position,
+                                                         unsigned length, bool& coded,
+                                                         ShortRuns short_runs) {
+    const BYTE* next = PCXInput.next;
+    const BYTE* const end = PCXInput.end;
+    const BYTE* const start = next;
+    auto left = [&] { return static_cast<std::size_t>(end - next); };
+    unsigned stored = std::min(length, unsigned{row_bytes});
+    while (position < stored && left() >= 2) {
+        while (position + 32 <= stored && left() >= 4) {
+            if (left() >= 16) {
+                if (unsigned taken = short_runs(next, row, position)) {
+                    next += taken;
+                    continue;
+                }
+                // Eight literals: no byte of them has both top bits set.
+                std::uint64_t eight;
+                std::memcpy(&eight, next, 8);
+                if ((eight & eight << 1 & 0x8080808080808080) == 0) {
+                    std::memcpy(row + position, next, 8);
+                    position += 8;
+                    next += 8;
                     continue;
                 }
             }
-            if (is_run(next[0])) [[likely]] {
-                position = store_code(row, position, next[0], next[1]);
-                next += 2;
-            } else {
-                position = store_code(row, position, next[0], 0);
-                next += 1;
-            }
+            // Two runs of fewer than 16 bytes.
+            std::uint32_t codes =
+                next[0] | next[1] << 8 | next[2] << 16 | static_cast<std::uint32_t>(next[3]) << 24;
+            if ((codes & 0x00F000F0) != 0x00C000C0)
+                break;
+            unsigned first = codes & 0x0F;
+            std::memcpy(row + position, run_patterns.of[next[1]], 16);
+            std::memcpy(row + position + first, run_patterns.of[next[3]], 16);
+            position += first + (codes >> 16 & 0x0F);
+            next += 4;
         }
-        // The rest of a row longer than the buffer is only counted.
-        while (position < length && end - next >= 2) {
-            position += stored_bytes(next[0]);
-            next += is_run(next[0]) ? 2 : 1;
+        if (position >= stored || left() < 2)
+            break;
+        if (is_run(next[0])) [[likely]] {
+            position = store_code(row, position, next[0], next[1]);
+            next += 2;
+        } else {
+            row[position++] = next[0];
+            next += 1;
         }
     }
+    // The rest of a row longer than the buffer is only counted.
+    while (position < length && left() >= 2) {
+        position += stored_bytes(next[0]);
+        next += is_run(next[0]) ? 2 : 1;
+    }
+    coded = coded || next != start;
     PCXInput.next = next;
     return position;
 }
+
+unsigned decode_codes_plain(BYTE* row, unsigned position, unsigned length, bool& coded) {
+    return decode_codes_with(row, position, length, coded,
+                             [](const BYTE*, BYTE*, unsigned&) { return 0u; });
+}
+
+#ifdef __x86_64__
+__attribute__((target("ssse3"))) unsigned decode_codes_by_shuffles(BYTE* row, unsigned position,
+                                                                   unsigned length, bool& coded) {
+    return decode_codes_with(row, position, length, coded, store_short_runs);
+}
+// Chosen while static objects are made, which may come before the processor's features are
+// read for __builtin_cpu_supports.
+bool has_ssse3() {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("ssse3");
+}
+const auto decode_codes = has_ssse3() ? decode_codes_by_shuffles : decode_codes_plain;
+#else
+const auto decode_codes = decode_codes_plain;
+#endif
 
 // A code across two blocks, or at the end of the file (false).
 bool decode_one_code(BYTE* row, unsigned& position) {
@@ -242,28 +334,78 @@ void keep_decoded(const BYTE* row, unsigned position) {
         std::memcpy(PCXDecodeBuf + decoded, PCXLineBuf + decoded, row_bytes - decoded);
 }
 
-std::int16_t ReadPCXFileLine(FILE*) {
-    std::uint16_t length = static_cast<std::uint16_t>(PCXData[65] * header_word(66));
-    BYTE* row = length >= row_bytes && PCXDecodeIsLine ? PCXDecodeBuf : PCXRowBuf;
-    unsigned position = 0;
+std::uint16_t row_length() {
+    return static_cast<std::uint16_t>(PCXData[65] * header_word(66));
+}
+
+// Decodes a row into row, from position 0; false if the file ends before it is done, position
+// then how far it came.
+bool decode_row(BYTE* row, unsigned length, unsigned& position) {
+    position = 0;
     bool coded = false;
     while (position < length || !coded) {
         position = decode_codes(row, position, length, coded);
         if (coded && position >= length)
             break;
-        if (!decode_one_code(row, position)) {
-            keep_decoded(row, position);
-            PCXDecodeIsLine = false;
-            PCXCutShort = true;
-            return 0;
-        }
+        if (!decode_one_code(row, position))
+            return false;
         coded = true;
+    }
+    return true;
+}
+
+// A whole row decoded straight into a picture (see read_row_into) that PCXLineBuf and
+// PCXDecodeBuf do not hold yet; they take it when next used.
+const BYTE* PCXLineAt = nullptr;
+
+void settle_line() {
+    if (!PCXLineAt)
+        return;
+    std::memcpy(PCXLineBuf, PCXLineAt, row_bytes);
+    std::memcpy(PCXDecodeBuf, PCXLineAt, row_bytes);
+    PCXLineAt = nullptr;
+}
+
+void note_cut_short() {
+    PCXDecodeIsLine = false;
+    PCXCutShort = true;
+}
+
+std::int16_t ReadPCXFileLine(FILE*) {
+    settle_line();
+    unsigned length = row_length();
+    BYTE* row = length >= row_bytes && PCXDecodeIsLine ? PCXDecodeBuf : PCXRowBuf;
+    unsigned position;
+    if (!decode_row(row, length, position)) {
+        keep_decoded(row, position);
+        note_cut_short();
+        return 0;
     }
     if (row == PCXRowBuf)
         keep_decoded(row, position);
     memtomem(line_segment, line_offset, decode_segment, decode_offset, ImageWidth, 1);
     PCXDecodeIsLine = true;
     return 1;
+}
+
+// ReadPCXFileLine and the copy of PCXLineBuf into dest. A row that fills the decode buffer
+// whole, while that holds the last whole row, is decoded straight into dest when dest has room
+// for a run's widest store past its end.
+void read_row_into(BYTE* dest, bool room_past) {
+    unsigned length = row_length();
+    if (room_past && length >= row_bytes && PCXDecodeIsLine) {
+        unsigned position;
+        if (decode_row(dest, length, position)) {
+            PCXLineAt = dest;
+            return;
+        }
+        settle_line();
+        std::memcpy(PCXDecodeBuf, dest, std::min(position, unsigned{row_bytes}));
+        note_cut_short();
+    } else {
+        ReadPCXFileLine(PCXFp);
+    }
+    std::memcpy(dest, PCXLineBuf, ImageWidth);
 }
 
 void to_dac_intensities() {
@@ -418,14 +560,15 @@ void InstallPCXFilePalette() {
 std::int16_t readpcxfilebuf(const char* name, BYTE** result) {
     open_picture(name, 0);
     note_whole_picture_size();
-    auto* buffer = static_cast<BYTE*>(pc::farcalloc(std::uint32_t{ImageHeight} * ImageWidth, 1));
+    // Every byte of it is written below, so it is not zero-filled first.
+    auto* buffer =
+        static_cast<BYTE*>(pc::farmalloc_unfilled(std::uint32_t{ImageHeight} * ImageWidth));
     if (!buffer)
         fatal_exit("Error Not enough memory for PCX buffer!\n");
-    // The block starts its segment and holds every row whole, so a row is a plain copy.
-    for (std::uint16_t r = 0; r < ImageHeight; ++r) {
-        ReadPCXFileLine(PCXFp);
-        std::memcpy(buffer + std::size_t{r} * ImageWidth, PCXLineBuf, ImageWidth);
-    }
+    // The block starts its segment and holds every row whole, so a row is a plain copy, or is
+    // decoded in place; the next row has room for what a run stores past its row's end.
+    for (std::uint16_t r = 0; r < ImageHeight; ++r)
+        read_row_into(buffer + std::size_t{r} * ImageWidth, r + 1 < ImageHeight);
     read_palette_block();
     close_picture();
     InstallPCXFilePalette();

@@ -57,6 +57,40 @@ TEST_F(Pictures, ARunIsNotCarriedIntoTheNextRowAndPositionsFromLAreStale) {
     EXPECT_EQ(screen_rect(0, 10, 6, 1), (Bytes{5, 6, 3, 4, 9, 9}));
 }
 
+// Long rows go through the decoder's wide steps: literals eight at a time, and runs of one or
+// two bytes eight or four at a time; a code of another kind among them ends the step before it.
+TEST_F(Pictures, LongRowsOfLiteralsAndShortRunsDecodeCodeByCode) {
+    struct Case {
+        const char* what;
+        Bytes codes, row;
+    } cases[] = {
+        {"80h, BFh, 7Fh and 40h are literals among eight",
+         {0x80, 0xBF, 0x7F, 0x40, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 0xC3, 0x21},
+         {0x80, 0xBF, 0x7F, 0x40, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 0x21, 0x21, 0x21}},
+        {"runs of one and two, then a literal and a run of three",
+         {0xC1, 1, 0xC2, 2, 0xC1, 3, 0xC1, 4, 0xC2, 5, 0xC2, 6, 0xC1, 7, 0xC2, 8, 9, 0xC3, 10},
+         {1, 2, 2, 3, 4, 5, 5, 6, 6, 7, 8, 8, 9, 10, 10, 10}},
+        {"four runs of one or two, then a run of none",
+         {0xC2, 1, 0xC1, 2, 0xC1, 3, 0xC2, 4, 0xC0, 5, 0xC1, 6, 0xC1, 7, 0xC1, 8, 0xC1, 9},
+         {1, 1, 2, 3, 4, 4, 6, 7, 8, 9}},
+    };
+    for (const Case& c : cases) {
+        Bytes codes = c.codes, row = c.row;
+        for (int i = 0; row.size() < 100; ++i) { // literals up to the row's end
+            codes.push_back(static_cast<BYTE>(i & 0x3F));
+            row.push_back(static_cast<BYTE>(i & 0x3F));
+        }
+        EXPECT_EQ(decode_one_row(100, codes, 100), row) << c.what;
+    }
+}
+
+TEST_F(Pictures, ARowOfNoBytesStillTakesItsOneCode) {
+    // L = 0: each row takes one code, a run or a literal, over what the row before left.
+    write_file("none.pcx", pcx::header(2, 2, 0) + Bytes{0xC3, 7, 9, 0xC2, 5});
+    displaypccfile("none.pcx", 1, 0, 0);
+    EXPECT_EQ(screen_rect(0, 0, 3, 3), (Bytes{7, 7, 7, 9, 7, 7, 5, 5, 7}));
+}
+
 // The file is read in blocks of 64 KiB: a run whose code byte ends the first block and whose
 // value begins the second, and a palette block in the second, read as anywhere else.
 // A row cut short keeps in the decode buffer only what it decoded; past that, the row before
