@@ -13,7 +13,7 @@
 #include <fcntl.h>
 #include <string>
 #include <unistd.h>
-#ifdef __x86_64__
+#if defined(__x86_64__) && defined(TAVIRO_PICTURE_SHUFFLES)
 #include <immintrin.h>
 #endif
 
@@ -185,7 +185,7 @@ unsigned decode_code(BYTE* row, unsigned position, BYTE code, BYTE value) {
                                 : position + stored_bytes(code);
 }
 
-#ifdef __x86_64__
+#if defined(__x86_64__) && defined(TAVIRO_PICTURE_SHUFFLES)
 // Runs of one or two bytes, four or eight of them stored by one byte shuffle of their codes. At
 // (1 << n) | lengths, for n runs whose bit i in lengths is set when run i is two bytes long:
 // which byte of the codes each stored byte is (80h: none, a zero), and how many bytes they make.
@@ -300,7 +300,7 @@ unsigned decode_codes_plain(BYTE* row, unsigned position, unsigned length, bool&
                              [](const BYTE*, BYTE*, unsigned&) { return 0u; });
 }
 
-#ifdef __x86_64__
+#if defined(__x86_64__) && defined(TAVIRO_PICTURE_SHUFFLES)
 __attribute__((target("ssse3"))) unsigned decode_codes_by_shuffles(BYTE* row, unsigned position,
                                                                    unsigned length, bool& coded) {
     return decode_codes_with(row, position, length, coded, store_short_runs);

@@ -84,6 +84,51 @@ TEST_F(Pictures, LongRowsOfLiteralsAndShortRunsDecodeCodeByCode) {
     }
 }
 
+// Whole pictures of codes of every kind in every order: runs of 0 to 63 bytes (most of them
+// short, as in drawn pictures), literals alone and in groups, runs that reach past the row's end;
+// the picture holds what decoding the codes one at a time gives.
+TEST_F(Pictures, MixedCodesDecodeAsOneCodeAtATime) {
+    for (unsigned seed : {1u, 2u, 3u}) {
+        unsigned state = seed;
+        auto next = [&](unsigned n) {
+            state = state * 1103515245 + 12345;
+            return (state >> 16) % n;
+        };
+        Bytes codes, pixels;
+        for (int r = 0; r < 200; ++r) {
+            Bytes row(320);
+            unsigned position = 0;
+            do {
+                unsigned kind = next(8);
+                if (kind < 3) { // a literal, or several
+                    for (unsigned k = 0, n = kind == 0 ? 1 : 1 + next(12); k < n && position < 320;
+                         ++k) {
+                        auto literal = static_cast<BYTE>(next(0xC0));
+                        codes.push_back(literal);
+                        row[position++] = literal;
+                    }
+                    continue;
+                }
+                unsigned count = kind < 6 ? next(16) : kind == 6 ? 1 + next(2) : next(64);
+                auto value = static_cast<BYTE>(next(256));
+                codes = codes + Bytes{static_cast<BYTE>(0xC0 | count), value};
+                for (unsigned k = 0; k < count; ++k, ++position)
+                    if (position < 320)
+                        row[position] = value;
+            } while (position < 320);
+            pixels = pixels + row;
+        }
+        write_file("mixed.pcx",
+                   pcx::header(319, 199, 320) + codes + pcx::palette_block(palette_with_seed(4)));
+        BYTE* buffer = nullptr;
+        readpcxfilebuf("mixed.pcx", &buffer);
+        for (int i = 0; i < 64000; ++i)
+            ASSERT_EQ(buffer[i], pixels[i])
+                << "seed " << seed << ": row " << i / 320 << ", column " << i % 320;
+        pc::farfree(buffer);
+    }
+}
+
 TEST_F(Pictures, ARowOfNoBytesStillTakesItsOneCode) {
     // L = 0: each row takes one code, a run or a literal, over what the row before left.
     write_file("none.pcx", pcx::header(2, 2, 0) + Bytes{0xC3, 7, 9, 0xC2, 5});
