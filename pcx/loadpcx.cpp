@@ -428,15 +428,22 @@ void draw_sprite(BYTE mode, std::int16_t x, std::int16_t y) {
     std::uint16_t height = static_cast<std::uint16_t>(header_word(10) + 1);
     int first = std::max(0, -x);
     int last = std::min({int{width}, int{row_bytes}, 320 - x});
-    for (std::uint16_t i = 0; i < height; ++i) {
-        ReadPCXFileLine(PCXFp);
-        int row = y + i;
+    auto draw_line = [&](int row) {
         if (row < 0 || row >= 200 || first >= last)
-            continue;
+            return;
         memtomem(pc::video_segment, static_cast<std::uint16_t>(row * 320 + x + first), line_segment,
                  static_cast<std::uint16_t>(line_offset + first),
                  static_cast<std::uint16_t>(last - first), mode);
+    };
+    int i = 0;
+    for (bool whole = true; i < height && whole; ++i) {
+        whole = ReadPCXFileLine(PCXFp) != 0;
+        draw_line(y + i);
     }
+    // Once the file has ended, every row left repeats the line buffer and reads nothing: a
+    // header's height of 65,535 rows costs only the rows on the screen.
+    for (int row = std::max(y + i, 0); row < std::min(y + int{height}, 200); ++row)
+        draw_line(row);
 }
 
 // Only the registers the DAC has.

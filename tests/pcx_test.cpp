@@ -444,6 +444,34 @@ TEST_F(Pictures, DisplaypccfileLeavesTheDacAndTheMasterPaletteAlone) {
     EXPECT_EQ(master_palette(), before_master);
 }
 
+// A sprite whose file ends after three whole rows and part of a fourth: every row from the
+// fourth on repeats the third, on the screen wherever it falls, however tall the header says
+// the sprite is.
+TEST_F(Pictures, ASpriteCutShortRepeatsItsLastWholeRowDownToItsHeight) {
+    struct Case {
+        std::uint16_t ymax;
+        std::int16_t y;
+    } cases[] = {{9, 0}, {9, -2}, {9, -5}, {9, 195}, {65534, -100}, {65534, -32000}};
+    Bytes codes;
+    for (BYTE colour : {41, 42, 43})
+        codes = codes + Bytes{0xC4, colour};
+    codes = codes + Bytes{0xC2, 44};
+    for (const Case& c : cases) {
+        write_file("cut.pcx", pcx::header(3, c.ymax, 4) + codes);
+        std::fill(screen, screen + 64000, 0);
+        ::testing::internal::CaptureStderr();
+        displaypccfile("cut.pcx", 1, 10, c.y);
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+                  "cut.pcx: the picture ends before its last row\n");
+        for (int row = 0; row < 200; ++row) {
+            int i = row - c.y;
+            BYTE expected = i < 0 || i > c.ymax ? 0 : static_cast<BYTE>(41 + std::min(i, 2));
+            ASSERT_EQ(screen_rect(10, row, 4, 1), Bytes(4, expected))
+                << "ymax " << c.ymax << ", y " << c.y << ", row " << row;
+        }
+    }
+}
+
 TEST_F(Pictures, SpritesOffTheScreenAreClipped) {
     // 30 x 20, every pixel 5.
     struct Case {
