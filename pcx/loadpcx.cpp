@@ -212,8 +212,6 @@ constexpr ShortRunShuffles short_run_shuffles;
 // were; else 0. Reads 16 code bytes.
 __attribute__((target("ssse3"))) unsigned store_short_runs(const BYTE* codes, BYTE* row,
                                                            unsigned& position) {
-    if (static_cast<BYTE>(codes[0] - 0xC1) > 1) // a literal or a longer run: no shuffle at all
-        return 0;
     __m128i in = _mm_loadu_si128(reinterpret_cast<const __m128i*>(codes));
     __m128i code = _mm_and_si128(in, _mm_set1_epi16(0xFF));
     unsigned ones_twos = static_cast<unsigned>(_mm_movemask_epi8(_mm_packs_epi16(
@@ -248,21 +246,21 @@ template <class ShortRuns>
     auto left = [&] { return static_cast<std::size_t>(end - next); };
     unsigned stored = std::min(length, unsigned{row_bytes});
     while (position < stored && left() >= 2) {
-        while (position + 32 <= stored && left() >= 4) {
-            if (left() >= 16) {
-                if (unsigned taken = short_runs(next, row, position)) {
-                    next += taken;
-                    continue;
-                }
-                // Eight literals: no byte of them has both top bits set.
-                std::uint64_t eight;
-                std::memcpy(&eight, next, 8);
-                if ((eight & eight << 1 & 0x8080808080808080) == 0) {
-                    std::memcpy(row + position, next, 8);
-                    position += 8;
-                    next += 8;
-                    continue;
-                }
+        // Each step below reads up to 16 code bytes and takes codes that make at most 16 bytes
+        // (the second of two runs starts within 15), so all that it takes starts in the row.
+        while (position + 16 <= stored && left() >= 16) {
+            if (unsigned taken = short_runs(next, row, position)) {
+                next += taken;
+                continue;
+            }
+            // Eight literals: no byte of them has both top bits set.
+            std::uint64_t eight;
+            std::memcpy(&eight, next, 8);
+            if ((eight & eight << 1 & 0x8080808080808080) == 0) {
+                std::memcpy(row + position, next, 8);
+                position += 8;
+                next += 8;
+                continue;
             }
             // Two runs of fewer than 16 bytes.
             std::uint32_t codes =
