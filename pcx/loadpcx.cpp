@@ -31,13 +31,15 @@ constexpr std::int16_t dac_register_count = 256;
 constexpr std::uint16_t row_bytes = 320; // both row buffers
 constexpr std::uint16_t palette_block = 769;
 constexpr std::uint16_t dac_table = 768;
+// Runs are stored 64 bytes at a time, past the run's end (see store_code).
+constexpr unsigned widest_run = 64;
 
 FILE* PCXFp;
 std::string PCXName; // the file PCXFp reads, for the messages on standard error
 bool PCXCutShort;    // its image data ended before its last row
 // Block copies address these by segment and offset, so they live in the data segment.
-// PCXDecodeBuf has room past its end for the widest store of a run (see store_code).
-BYTE* const PCXDecodeBuf = pc::data_segment_alloc(row_bytes + 64);
+// PCXDecodeBuf has room past its end for the widest store of a run.
+BYTE* const PCXDecodeBuf = pc::data_segment_alloc(row_bytes + widest_run);
 BYTE* const PCXLineBuf = pc::data_segment_alloc(row_bytes);
 // Split once: every row is copied from PCXDecodeBuf into PCXLineBuf, and out of PCXLineBuf.
 const std::uint16_t decode_segment = pc::far_segment(PCXDecodeBuf);
@@ -56,10 +58,9 @@ struct PictureInput {
 };
 PictureInput PCXInput;
 
-// Runs are stored 64 bytes at a time, past the run's end. A row that fills PCXDecodeBuf whole
-// is decoded straight into it; a shorter row, whose bytes from its length on must keep what
-// they held, and a row after one cut short, are decoded here and then moved into it.
-constexpr unsigned widest_run = 64;
+// A row that fills PCXDecodeBuf whole is decoded straight into it; a shorter row, whose bytes
+// from its length on must keep what they held, and a row after one cut short, are decoded here
+// and then moved into it.
 BYTE PCXRowBuf[row_bytes + widest_run];
 // PCXDecodeBuf holds what PCXLineBuf holds: its last row was whole (or none was decoded yet).
 bool PCXDecodeIsLine = true;
