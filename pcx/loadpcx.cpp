@@ -180,6 +180,17 @@ constexpr RunPatterns run_patterns;
     return position + count;
 }
 
+// One code of the two bytes at codes into the row at position, which it moves on; returns how
+// many code bytes it was.
+[[gnu::always_inline]] inline unsigned take_code(BYTE* row, unsigned& position, const BYTE* codes) {
+    if (is_run(codes[0])) [[likely]] {
+        position = store_code(row, position, codes[0], codes[1]);
+        return 2;
+    }
+    row[position++] = codes[0];
+    return 1;
+}
+
 // A row or run that reaches past the buffer is clipped, its codes still consumed.
 unsigned decode_code(BYTE* row, unsigned position, BYTE code, BYTE value) {
     return position < row_bytes ? store_code(row, position, code, value)
@@ -215,14 +226,15 @@ __attribute__((target("ssse3"))) unsigned store_short_runs(const BYTE* codes, BY
                                                            unsigned& position) {
     __m128i in = _mm_loadu_si128(reinterpret_cast<const __m128i*>(codes));
     __m128i code = _mm_and_si128(in, _mm_set1_epi16(0xFF));
-    unsigned ones_twos = static_cast<unsigned>(_mm_movemask_epi8(_mm_packs_epi16(
-        _mm_cmpeq_epi16(code, _mm_set1_epi16(0xC1)), _mm_cmpeq_epi16(code, _mm_set1_epi16(0xC2)))));
-    unsigned short_runs = (ones_twos | ones_twos >> 8) & 0xFF;
+    __m128i twos = _mm_cmpeq_epi16(code, _mm_set1_epi16(0xC2));
+    __m128i short_runs = _mm_or_si128(_mm_cmpeq_epi16(code, _mm_set1_epi16(0xC1)), twos);
+    // Bit i: code i is a run of one or two bytes; bit 8 + i: of two.
+    unsigned runs = static_cast<unsigned>(_mm_movemask_epi8(_mm_packs_epi16(short_runs, twos)));
     unsigned index;
-    if (short_runs == 0xFF) [[likely]]
-        index = 0x100 | ones_twos >> 8;
-    else if ((short_runs & 0x0F) == 0x0F)
-        index = 0x10 | (ones_twos >> 8 & 0x0F);
+    if (static_cast<BYTE>(runs) == 0xFF) [[likely]]
+        index = 0x100 | runs >> 8;
+    else if ((runs & 0x0F) == 0x0F)
+        index = 0x10 | (runs >> 8 & 0x0F);
     else
         return 0;
     __m128i from = _mm_load_si128(reinterpret_cast<const __m128i*>(short_run_shuffles.from[index]));
@@ -246,44 +258,38 @@ template <class ShortRuns>
     const BYTE* const start = next;
     auto left = [&] { return static_cast<std::size_t>(end - next); };
     unsigned stored = std::min(length, unsigned{row_bytes});
-    while (position < stored && left() >= 2) {
-        // Each step below reads up to 16 code bytes and takes codes that make at most 16 bytes
-        // (the second of two runs starts within 15), so all that it takes starts in the row.
-        while (position + 16 <= stored && left() >= 16) {
-            if (unsigned taken = short_runs(next, row, position)) {
-                next += taken;
-                continue;
-            }
-            // Eight literals: no byte of them has both top bits set.
-            std::uint64_t eight;
-            std::memcpy(&eight, next, 8);
-            if ((eight & eight << 1 & 0x8080808080808080) == 0) {
-                std::memcpy(row + position, next, 8);
-                position += 8;
-                next += 8;
-                continue;
-            }
-            // Two runs of fewer than 16 bytes.
-            std::uint32_t codes =
-                next[0] | next[1] << 8 | next[2] << 16 | static_cast<std::uint32_t>(next[3]) << 24;
-            if ((codes & 0x00F000F0) != 0x00C000C0)
-                break;
-            unsigned first = codes & 0x0F;
+    // Each step of the first loop reads up to 16 code bytes and takes codes that make at most
+    // 16 bytes (the second of two runs starts within 15), or one code, so all that it takes
+    // starts in the row: it runs while 16 bytes of the row and 16 code bytes are left.
+    const int wide_end = static_cast<int>(stored) - 16;
+    const BYTE* const wide_stop = left() >= 16 ? end - 15 : next;
+    while (static_cast<int>(position) <= wide_end && next < wide_stop) {
+        if (unsigned taken = short_runs(next, row, position)) {
+            next += taken;
+            continue;
+        }
+        std::uint64_t eight;
+        std::memcpy(&eight, next, 8);
+        // Two runs of fewer than 16 bytes.
+        if ((eight & 0x00F000F0) == 0x00C000C0) {
+            unsigned first = next[0] & 0x0Fu;
             std::memcpy(row + position, run_patterns.of[next[1]], 16);
             std::memcpy(row + position + first, run_patterns.of[next[3]], 16);
-            position += first + (codes >> 16 & 0x0F);
+            position += first + (next[2] & 0x0Fu);
             next += 4;
+            continue;
         }
-        if (position >= stored || left() < 2)
-            break;
-        if (is_run(next[0])) [[likely]] {
-            position = store_code(row, position, next[0], next[1]);
-            next += 2;
-        } else {
-            row[position++] = next[0];
-            next += 1;
+        // Eight literals: no byte of them has both top bits set.
+        if ((eight & eight << 1 & 0x8080808080808080) == 0) {
+            std::memcpy(row + position, next, 8);
+            position += 8;
+            next += 8;
+            continue;
         }
+        next += take_code(row, position, next);
     }
+    while (position < stored && left() >= 2)
+        next += take_code(row, position, next);
     // The rest of a row longer than the buffer is only counted.
     while (position < length && left() >= 2) {
         position += stored_bytes(next[0]);

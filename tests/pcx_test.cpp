@@ -84,6 +84,30 @@ TEST_F(Pictures, LongRowsOfLiteralsAndShortRunsDecodeCodeByCode) {
     }
 }
 
+// The wide steps take several codes at once only where all of them belong to the row and to
+// the file: at the last position where one may start, a run of 15 bytes ends the row and the
+// next row's run is not taken with it; 15 code bytes before the file's end, the last code,
+// whose value the file lacks, is not decoded from what lies past the end.
+TEST_F(Pictures, WideStepsStopAtTheRowsEndAndTheFilesEnd) {
+    Bytes to_305 = {0xFD, 1, 0xFD, 2, 0xFD, 3, 0xFD, 4, 0xFD, 5}; // five runs of 61
+    Bytes row0 = Bytes(61, 1) + Bytes(61, 2) + Bytes(61, 3) + Bytes(61, 4) + Bytes(61, 5);
+    write_file("rows.pcx",
+               pcx::header(319, 1, 320) + to_305 + Bytes{0xCF, 8, 0xC3, 7} + Bytes(317, 9));
+    displaypccfile("rows.pcx", 1, 0, 0);
+    EXPECT_EQ(screen_rect(0, 0, 320, 2), row0 + Bytes(15, 8) + Bytes(3, 7) + Bytes(317, 9));
+
+    write_file("nines.pcx", pcx::header(319, 0, 320) + Bytes(320, 9));
+    displaypccfile("nines.pcx", 1, 0, 10);
+    Bytes cut = {0xFD, 1, 0xFD, 2, 0xFD, 3, 0xFD, 4, 0xC0 | 60, 5}; // to 304
+    for (int i = 0; i < 7; ++i)
+        cut = cut + Bytes{0xC2, 6};
+    write_file("cut.pcx", pcx::header(319, 0, 320) + cut + Bytes{0xC2});
+    ::testing::internal::CaptureStderr();
+    displaypccfile("cut.pcx", 1, 0, 10);
+    ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(screen_rect(0, 10, 320, 1), Bytes(320, 9));
+}
+
 // Whole pictures of codes of every kind in every order: runs of 0 to 63 bytes (most of them
 // short, as in drawn pictures), literals alone and in groups, runs that reach past the row's end;
 // the picture holds what decoding the codes one at a time gives.
