@@ -205,12 +205,21 @@ void int10h(Registers& regs) {
         int first = regs.bx & 0xFF;
         int count = std::min<int>(regs.cx, 256 - first);
         BYTE* table = regs.es_dx;
-        for (int i = 0; i < count * 3; ++i) {
-            if (regs.ax == 0x1012)
-                v.dac[first * 3 + i] = table[i] & 0x3F;
-            else
-                table[i] = v.dac[first * 3 + i];
+        BYTE* registers = v.dac.data() + first * 3;
+        if (regs.ax == 0x1017) {
+            std::memcpy(table, registers, count * 3);
+            return;
         }
+        // The DAC keeps six bits of each intensity: eight of them masked at a time.
+        int i = 0;
+        for (; i + 8 <= count * 3; i += 8) {
+            std::uint64_t eight;
+            std::memcpy(&eight, table + i, 8);
+            eight &= 0x3F3F3F3F3F3F3F3F;
+            std::memcpy(registers + i, &eight, 8);
+        }
+        for (; i < count * 3; ++i)
+            registers[i] = table[i] & 0x3F;
     }
 }
 

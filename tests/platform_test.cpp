@@ -336,19 +336,27 @@ TEST_F(VideoBios, Mode13hClearsTheScreenAndLoadsTheDefaultPalette) {
     EXPECT_EQ(pc::video_mode(), 3);
 }
 
+// The DAC keeps the low six bits of each intensity.
 TEST_F(VideoBios, SetsAndReadsDacBlocks) {
     std::array<BYTE, 768> table{};
     for (int i = 0; i < 768; ++i)
-        table[i] = static_cast<BYTE>(i);
+        table[i] = static_cast<BYTE>(i * 37);
     pc::Registers set;
     set.ax = 0x1012;
-    set.bx = 250;
-    set.cx = 10; // registers past 255 do not exist
+    set.bx = 0;
+    set.cx = 256;
     set.es_dx = table.data();
     pc::int10h(set);
-    EXPECT_EQ(pc::dac_registers()[250 * 3], 0);
-    EXPECT_EQ(pc::dac_registers()[255 * 3 + 2], 17);
-    EXPECT_EQ(pc::dac_registers()[0], 0);
+    for (int i = 0; i < 768; ++i)
+        ASSERT_EQ(pc::dac_registers()[i], i * 37 & 0x3F) << i;
+
+    for (int i = 0; i < 768; ++i)
+        table[i] = static_cast<BYTE>(0xC0 | i % 64);
+    set.bx = 250;
+    set.cx = 10; // registers past 255 do not exist
+    pc::int10h(set);
+    for (int i = 0; i < 768; ++i)
+        ASSERT_EQ(pc::dac_registers()[i], i < 750 ? i * 37 & 0x3F : i - 750) << i;
 
     std::array<BYTE, 768> back{};
     pc::Registers get;
