@@ -268,10 +268,10 @@ template <class ShortRuns>
             next += taken;
             continue;
         }
-        std::uint64_t eight;
-        std::memcpy(&eight, next, 8);
         // Two runs of fewer than 16 bytes.
-        if ((eight & 0x00F000F0) == 0x00C000C0) {
+        std::uint32_t codes =
+            next[0] | next[1] << 8 | next[2] << 16 | static_cast<std::uint32_t>(next[3]) << 24;
+        if ((codes & 0x00F000F0) == 0x00C000C0) {
             unsigned first = next[0] & 0x0Fu;
             std::memcpy(row + position, run_patterns.of[next[1]], 16);
             std::memcpy(row + position + first, run_patterns.of[next[3]], 16);
@@ -280,6 +280,8 @@ template <class ShortRuns>
             continue;
         }
         // Eight literals: no byte of them has both top bits set.
+        std::uint64_t eight;
+        std::memcpy(&eight, next, 8);
         if ((eight & eight << 1 & 0x8080808080808080) == 0) {
             std::memcpy(row + position, next, 8);
             position += 8;
