@@ -180,8 +180,8 @@ constexpr RunPatterns run_patterns;
     return position + count;
 }
 
-// One code of the two bytes at codes into the row at position, which it moves on; returns how
-// many code bytes it was.
+// The code at codes, a run's two bytes or a literal, into the row at position, which it moves
+// on; returns how many code bytes it was.
 [[gnu::always_inline]] inline unsigned take_code(BYTE* row, unsigned& position, const BYTE* codes) {
     if (is_run(codes[0])) [[likely]] {
         position = store_code(row, position, codes[0], codes[1]);
@@ -290,6 +290,7 @@ template <class ShortRuns>
         }
         next += take_code(row, position, next);
     }
+    // The codes of the row's last 16 bytes, or of the block's last 16 bytes, one at a time.
     while (position < stored && left() >= 2)
         next += take_code(row, position, next);
     // The rest of a row longer than the buffer is only counted.
