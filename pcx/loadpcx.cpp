@@ -181,7 +181,9 @@ constexpr RunPatterns run_patterns;
 }
 
 // The code at codes, a run's two bytes or a literal, into the row at position, which it moves
-// on; returns how many code bytes it was.
+// on; returns how many code bytes it was. Each kind returns its constant behind a branch of its
+// own (store_code alone would leave the count to a select on the code byte, 7 k instructions a
+// picture more, and the next code's address waiting for it).
 [[gnu::always_inline]] inline unsigned take_code(BYTE* row, unsigned& position, const BYTE* codes) {
     if (is_run(codes[0])) [[likely]] {
         position = store_code(row, position, codes[0], codes[1]);
