@@ -9,7 +9,7 @@
 namespace {
 
 void BM_Fade_In(benchmark::State& state) {
-    pc::headless::reset();
+    displays::headless::reset();
     setvmode(0x13);
     for (auto _ : state)
         Fade_In();

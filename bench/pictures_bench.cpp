@@ -68,7 +68,7 @@ void BM_readpcxfilebuf_interleaved(benchmark::State& state) {
 }
 
 void BM_displaypccfile(benchmark::State& state) {
-    pc::headless::reset();
+    displays::headless::reset();
     setvmode(0x13);
     for (auto _ : state)
         displaypccfile("wm.map", 1, 70, 46);

@@ -33,7 +33,7 @@ template <class Draw> double time_frames(Draw draw) {
 }
 
 void measure(int width, int height, const std::uint8_t* screen, const std::uint32_t* colours) {
-    pc::Scaler scaler(width, height, pc::Look::sharp);
+    displays::Scaler scaler(width, height, displays::Look::sharp);
     std::vector<std::uint32_t> pixels(static_cast<std::size_t>(width) * height);
     std::vector<double> scaling, filling, ratios;
     for (int round = 0; round < rounds; ++round) {

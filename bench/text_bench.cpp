@@ -34,7 +34,7 @@ const Line credits[] = {{0, 1, c1.data()},    {16, 0, c2.data()},  {31, 0, c3.da
 class Text : public benchmark::Fixture {
   public:
     void SetUp(benchmark::State&) override {
-        pc::headless::reset();
+        displays::headless::reset();
         setvmode(0x13);
         inithan("hangulg.fnt", "ascii0.fnt");
     }

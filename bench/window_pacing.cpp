@@ -90,7 +90,7 @@ void report_fade(const char* name, const std::vector<Shown>& shown) {
 } // namespace
 
 int main(int argc, char** argv) {
-    pc::window::Settings settings;
+    displays::window::Settings settings;
     bool key_wait = false;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--fullscreen") == 0) {
@@ -102,7 +102,7 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
-    pc::window::configure(settings);
+    displays::window::configure(settings);
     setvmode(0x13);
     BYTE* screen = pc::segment_base(pc::video_segment);
     for (int i = 0; i < 64000; ++i)
@@ -113,7 +113,7 @@ int main(int argc, char** argv) {
         B_[i] = static_cast<BYTE>(i % 64);
     }
     std::vector<Shown> shown;
-    pc::window::on_frame_shown([&](std::int64_t frame, std::int64_t ns) {
+    displays::window::on_frame_shown([&](std::int64_t frame, std::int64_t ns) {
         shown.push_back({frame, ns});
     });
     pc::delay_frames(35); // let the window settle

@@ -27,13 +27,13 @@ std::string data_file(const char* name) {
 int main() {
 #ifdef GREETING_HEADLESS
     // No keyboard here: the key is pressed a second after the wait begins.
-    pc::headless::on_key_wait([] {
+    displays::headless::on_key_wait([] {
         std::printf("greeting: the card is up at frame %lld; pressing Enter\n",
-                    static_cast<long long>(pc::headless::frame_number()));
+                    static_cast<long long>(displays::headless::frame_number()));
         std::string error;
-        if (!pc::write_screen_png("greeting.png", &error))
+        if (!displays::write_screen_png("greeting.png", &error))
             std::fprintf(stderr, "greeting: %s\n", error.c_str());
-        return pc::headless::KeyPress{70, {13}};
+        return displays::headless::KeyPress{70, {13}};
     });
 #endif
     setvmode(0x13);

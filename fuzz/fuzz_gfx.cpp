@@ -11,7 +11,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // A whole segment, so that every offset of a copy lies in the block.
     static BYTE* picture = static_cast<BYTE*>(pc::farcalloc(pc::segment_size, 1));
     static bool ready = [] {
-        pc::headless::reset();
+        displays::headless::reset();
         setvmode(0x13);
         return true;
     }();

@@ -22,7 +22,7 @@ void write_font(const std::string& path, int bytes) {
 }
 
 bool load_fonts() {
-    pc::headless::reset();
+    displays::headless::reset();
     setvmode(0x13);
     char templ[] = "/tmp/fuzz_hangul.XXXXXX";
     std::string dir = mkdtemp(templ);

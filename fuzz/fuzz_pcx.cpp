@@ -26,7 +26,7 @@ const PictureFile& picture_file() {
         int fd = memfd_create("fuzz_pcx.pcx", MFD_CLOEXEC);
         if (fd < 0)
             std::abort();
-        pc::headless::reset();
+        displays::headless::reset();
         setvmode(0x13);
         return PictureFile{fd, "/proc/self/fd/./" + std::to_string(fd)};
     }();

@@ -2,7 +2,8 @@
 # Installs the build into a scratch prefix and builds the example against it as another project
 # would, through its CMake package and through pkg-config, then runs it on the headless display;
 # and a check of far memory of its own: a kept split pair, and, when the flags sanitize
-# addresses, the overflow of a far block and its use after farfree reported.
+# addresses, the overflow of a far block and its use after farfree reported; and a program on
+# the display names of the release before.
 # usage: install_test.sh BUILD_DIR SOURCE_DIR [COMPILER_FLAGS]
 set -euo pipefail
 build=$1 source=$2 flags=${3:-}
@@ -60,6 +61,12 @@ c++ -std=c++20 $flags "$source/packaging/far_memory_check.cpp" \
     $(pkg-config --cflags --libs taviro-headless) -o "$scratch/far_memory_check"
 out=$(timeout 60 "$scratch/far_memory_check") || fail "the kept pair failed: status $?"
 [[ $out == *"copied its own 1000 bytes"* ]] || fail "the kept pair said: $out"
+# shellcheck disable=SC2046,SC2086 # the flags are lists of words
+c++ -std=c++20 $flags "$source/packaging/release_names_check.cpp" \
+    $(pkg-config --cflags --libs taviro-headless) -o "$scratch/release_names_check"
+out=$(cd "$scratch" && timeout 60 ./release_names_check) || fail "the names of the release before failed"
+[[ $out == "frame 1" && -s $scratch/release-names.png ]] ||
+    fail "the names of the release before said: $out"
 if [[ $flags == *address* ]]; then
     for mistake in overflow after-free; do
         status=0

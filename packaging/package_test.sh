@@ -36,6 +36,8 @@ for size in "${icon_sizes[@]}"; do
 done
 dev_files=(usr/include/taviro/vga256.h usr/include/taviro/johab.h usr/include/taviro/pc.h
            usr/include/taviro/headless.h usr/include/taviro/screen_png.h
+           usr/include/taviro/window.h usr/include/taviro/window_settings.h
+           usr/include/taviro/scaler.h
            usr/share/doc/libtaviro-dev/copyright usr/share/doc/libtaviro-dev/changelog.gz)
 for name in libtaviro-headless.a libtaviro-window.a cmake/taviro/taviroConfig.cmake \
             pkgconfig/taviro-headless.pc pkgconfig/taviro-window.pc; do

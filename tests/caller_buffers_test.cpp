@@ -34,7 +34,7 @@ constexpr std::size_t margin = 3;
 class CallerBuffers : public ::testing::Test {
   protected:
     void SetUp() override {
-        pc::headless::reset();
+        displays::headless::reset();
         setvmode(0x13);
     }
     BYTE* screen = pc::segment_base(pc::video_segment);

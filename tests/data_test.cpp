@@ -220,7 +220,7 @@ TEST(Fonts, HaveTheirSizesAndLeaveGlyphZeroOfEverySetBlank) {
 class Drawn : public ::testing::Test {
   protected:
     void SetUp() override {
-        pc::headless::reset();
+        displays::headless::reset();
         setvmode(0x13);
         inithan((data + "hangulg.fnt").c_str(), (data + "ascii0.fnt").c_str());
     }

@@ -17,7 +17,7 @@ namespace {
 class Screen : public ::testing::Test {
   protected:
     void SetUp() override {
-        pc::headless::reset();
+        displays::headless::reset();
         setvmode(0x13);
     }
     BYTE* screen = pc::segment_base(pc::video_segment);

@@ -59,7 +59,7 @@ std::vector<BYTE> ascii_font() {
 class Fonts : public ::testing::Test {
   protected:
     void SetUp() override {
-        pc::headless::reset();
+        displays::headless::reset();
         setvmode(0x13);
         dir = scratch_folder("hangul_test").string();
         write_file(hangul_path(), hangul_font());

@@ -95,8 +95,8 @@ Played play(const Keys& keys) {
         for (std::size_t i = run.opened.size(); i < opened.size(); ++i)
             run.opened.emplace_back(opened[i], static_cast<int>(run.waits.size()));
     };
-    pc::headless::reset();
-    pc::headless::on_frame([&](const pc::headless::Frame& f) {
+    displays::headless::reset();
+    displays::headless::on_frame([&](const displays::headless::Frame& f) {
         if (run.screens.empty() ||
             !std::equal(run.screens.back().begin(), run.screens.back().end(), f.pixels))
             run.screens.emplace_back(f.pixels, f.pixels + 64000);
@@ -104,21 +104,22 @@ Played play(const Keys& keys) {
         run.most_heap_at_a_frame = std::max(run.most_heap_at_a_frame, pc::far_bytes_in_use());
         keys.at_frame(run);
     });
-    pc::headless::on_key_wait([&] {
+    displays::headless::on_key_wait([&] {
         note_opens();
         run.waits.push_back({Screen(pc::frame_buffer(), pc::frame_buffer() + 64000),
                              {pc::dac_registers(), pc::dac_registers() + 768},
-                             pc::headless::frame_number(),
+                             displays::headless::frame_number(),
                              pc::far_bytes_in_use()});
-        return pc::headless::KeyPress{keys.hold, keys.codes(static_cast<int>(run.waits.size()))};
+        return displays::headless::KeyPress{keys.hold,
+                                            keys.codes(static_cast<int>(run.waits.size()))};
     });
     pc::trace_file_opens(&opened);
     run.status = taviro::main();
     pc::trace_file_opens(nullptr);
     run.heap_peak = pc::far_bytes_peak();
     run.mode_at_end = pc::video_mode();
-    run.end_ns = pc::headless::now_ns();
+    run.end_ns = displays::headless::now_ns();
     note_opens();
-    pc::headless::reset();
+    displays::headless::reset();
     return run;
 }

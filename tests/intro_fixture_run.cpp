@@ -49,15 +49,16 @@ std::vector<BYTE> rgb(const std::uint32_t* colours, std::size_t count) {
 
 std::vector<BYTE> palette(const std::vector<BYTE>& dac) {
     std::uint32_t colours[256];
-    pc::dac_colours(dac.data(), colours);
+    displays::dac_colours(dac.data(), colours);
     return rgb(colours, 256);
 }
 
 std::vector<BYTE> sharp(const Wait& wait) {
     std::uint32_t colours[256];
-    pc::dac_colours(wait.dac.data(), colours);
+    displays::dac_colours(wait.dac.data(), colours);
     std::vector<std::uint32_t> look(960 * 720);
-    pc::scale_screen(wait.pixels.data(), colours, 960, 720, pc::Look::sharp, look.data(), 960);
+    displays::scale_screen(wait.pixels.data(), colours, 960, 720, displays::Look::sharp,
+                           look.data(), 960);
     return rgb(look.data(), look.size());
 }
 

@@ -291,7 +291,7 @@ TEST_F(Intro, KeysTypedAheadEndLaterWaitsAtOnce) {
           [](const Played& r) {
               if (r.waits.size() == 1 && r.screens.size() == 2 && r.frames.back().screen == 1 &&
                   r.frames[r.frames.size() - 2].screen == 0)
-                  pc::headless::type_ahead(' ');
+                  displays::headless::type_ahead(' ');
           }},
          10},
     };
@@ -307,8 +307,8 @@ TEST_F(Intro, NoMemoryForThePictureEndsWithTheMessage) {
     EXPECT_EXIT(
         {
             dup2(2, 1);
-            pc::headless::reset();
-            pc::headless::on_key_wait([] { return pc::headless::KeyPress{}; });
+            displays::headless::reset();
+            displays::headless::on_key_wait([] { return displays::headless::KeyPress{}; });
             pc::far_set_limit(63999);
             taviro::main();
         },

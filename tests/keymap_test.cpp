@@ -26,7 +26,7 @@ TEST(Keymap, KeysGiveTheCodesOfAPcKeyboard) {
         {SDLK_a, KMOD_NONE, {}}, // a printable key comes as text
     };
     for (const Case& c : cases)
-        EXPECT_THAT(pc::sdl_key_codes(c.key, c.modifiers), ElementsAreArray(c.codes))
+        EXPECT_THAT(displays::sdl_key_codes(c.key, c.modifiers), ElementsAreArray(c.codes))
             << "key " << c.key;
 }
 

@@ -28,31 +28,36 @@ TEST(Options, ChoicesAreTaken) {
         std::vector<const char*> args;
         bool fullscreen;
         int width, height;
-        pc::Look look;
+        displays::Look look;
         std::string data;
     } cases[] = {
-        {{}, false, 960, 720, pc::Look::sharp, ""},
-        {{"--fullscreen"}, true, 960, 720, pc::Look::sharp, ""},
-        {{"--window", "640x480"}, false, 640, 480, pc::Look::sharp, ""},
-        {{"--window=320x240", "--scaling", "integer"}, false, 320, 240, pc::Look::integer, ""},
+        {{}, false, 960, 720, displays::Look::sharp, ""},
+        {{"--fullscreen"}, true, 960, 720, displays::Look::sharp, ""},
+        {{"--window", "640x480"}, false, 640, 480, displays::Look::sharp, ""},
+        {{"--window=320x240", "--scaling", "integer"},
+         false,
+         320,
+         240,
+         displays::Look::integer,
+         ""},
         {{"--scaling=nearest", "--data", "some dir"},
          false,
          960,
          720,
-         pc::Look::nearest,
+         displays::Look::nearest,
          "some dir"},
         {{"--data=../x", "--scaling", "sharp", "--fullscreen"},
          true,
          960,
          720,
-         pc::Look::sharp,
+         displays::Look::sharp,
          "../x"},
-        {{"--fullscreen", "--windowed"}, false, 960, 720, pc::Look::sharp, ""},
+        {{"--fullscreen", "--windowed"}, false, 960, 720, displays::Look::sharp, ""},
         {{"--scal", "integer", "--full", "--window=400x300"},
          true,
          400,
          300,
-         pc::Look::integer,
+         displays::Look::integer,
          ""},
     };
     for (const Case& c : cases) {
@@ -233,34 +238,35 @@ TEST_F(SettingsFile, FoldersFollowTheEnvironment) {
 }
 
 TEST_F(SettingsFile, WhatIsWrittenIsReadBack) {
-    pc::window::Settings kept;
+    displays::window::Settings kept;
     kept.fullscreen = true;
     kept.width = 1024;
     kept.height = 600;
-    kept.look = pc::Look::nearest;
+    kept.look = displays::Look::nearest;
     kept.screenshots = "/some where/shots";
     std::filesystem::path file = taviro::settings_path();
     taviro::prepare_settings(file, kept);
     taviro::write_prepared_settings();
-    pc::window::Settings read;
+    displays::window::Settings read;
     std::string error;
     ASSERT_TRUE(taviro::read_settings(file, read, error)) << error;
     EXPECT_EQ(read.fullscreen, true);
     EXPECT_EQ(read.width, 1024);
     EXPECT_EQ(read.height, 600);
-    EXPECT_EQ(read.look, pc::Look::nearest);
+    EXPECT_EQ(read.look, displays::Look::nearest);
     EXPECT_EQ(read.screenshots, "/some where/shots");
     EXPECT_FALSE(std::filesystem::exists(file.string() + ".new"));
     // Each look by its name.
-    for (pc::Look look : {pc::Look::sharp, pc::Look::nearest, pc::Look::integer}) {
-        pc::Look back = pc::Look::sharp;
+    for (displays::Look look :
+         {displays::Look::sharp, displays::Look::nearest, displays::Look::integer}) {
+        displays::Look back = displays::Look::sharp;
         EXPECT_TRUE(taviro::look_from_name(taviro::look_name(look), back));
         EXPECT_EQ(back, look);
     }
 }
 
 TEST_F(SettingsFile, AMissingFileKeepsTheDefaultsAndABrokenOneIsNamed) {
-    pc::window::Settings read;
+    displays::window::Settings read;
     std::string error;
     EXPECT_TRUE(taviro::read_settings(folder / "none.conf", read, error));
     EXPECT_EQ(read.width, 960);
@@ -275,10 +281,10 @@ TEST_F(SettingsFile, AMissingFileKeepsTheDefaultsAndABrokenOneIsNamed) {
     };
     for (const Case& c : cases) {
         write(folder / "broken.conf", std::string("scaling = integer\n") + c.text);
-        pc::window::Settings s;
+        displays::window::Settings s;
         error.clear();
         EXPECT_FALSE(taviro::read_settings(folder / "broken.conf", s, error)) << c.text;
-        EXPECT_EQ(s.look, pc::Look::sharp) << c.text; // nothing taken from a broken file
+        EXPECT_EQ(s.look, displays::Look::sharp) << c.text; // nothing taken from a broken file
         EXPECT_EQ(s.width, 960) << c.text;
         EXPECT_NE(error.find(c.named), std::string::npos) << error;
     }
@@ -286,7 +292,7 @@ TEST_F(SettingsFile, AMissingFileKeepsTheDefaultsAndABrokenOneIsNamed) {
     std::filesystem::create_directories(folder / "a folder.conf");
     ASSERT_EQ(mkfifo((folder / "fifo.conf").c_str(), 0600), 0);
     write(folder / "empty.conf", "");
-    pc::window::Settings s;
+    displays::window::Settings s;
     EXPECT_FALSE(taviro::read_settings(folder / "a folder.conf", s, error));
     EXPECT_FALSE(taviro::read_settings(folder / "fifo.conf", s, error));
     EXPECT_TRUE(taviro::read_settings(folder / "empty.conf", s, error)) << error;

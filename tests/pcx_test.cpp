@@ -397,14 +397,14 @@ TEST_F(Pictures, FadesWriteTheDac102TimesAndWait101Retraces) {
     for (const Case& c : cases) {
         std::vector<pc::PortAccess> ports;
         std::vector<Bytes> shown;
-        pc::headless::on_frame(
-            [&](const pc::headless::Frame& f) { shown.emplace_back(f.dac, f.dac + 768); });
-        std::int64_t start = pc::headless::frame_number();
+        displays::headless::on_frame(
+            [&](const displays::headless::Frame& f) { shown.emplace_back(f.dac, f.dac + 768); });
+        std::int64_t start = displays::headless::frame_number();
         pc::trace_ports(&ports);
         c.fade();
         pc::trace_ports(nullptr);
-        pc::headless::on_frame(nullptr);
-        EXPECT_EQ(pc::headless::frame_number() - start, 101) << c.what;
+        displays::headless::on_frame(nullptr);
+        EXPECT_EQ(displays::headless::frame_number() - start, 101) << c.what;
         auto index_writes = std::count_if(ports.begin(), ports.end(), [](const pc::PortAccess& a) {
             return a.write && a.port == 0x3C8 && a.value == 0;
         });

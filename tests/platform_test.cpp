@@ -27,8 +27,8 @@ namespace {
 
 class Machine : public ::testing::Test {
   protected:
-    void SetUp() override { pc::headless::reset(); }
-    void TearDown() override { pc::headless::reset(); }
+    void SetUp() override { displays::headless::reset(); }
+    void TearDown() override { displays::headless::reset(); }
 };
 
 using FarMemory = Machine;
@@ -224,7 +224,7 @@ TEST_F(Dac, AStringOfWritesActsAsTheWritesOneByOne) {
             std::array<std::vector<pc::PortAccess>, 2> logs;
             std::array<Bytes, 2> dacs;
             for (int one_by_one = 0; one_by_one < 2; ++one_by_one) {
-                pc::headless::reset();
+                displays::headless::reset();
                 pc::trace_ports(traced ? &logs[one_by_one] : nullptr);
                 pc::outportb(0x3C8, c.start);
                 for (int k = 0; k < c.components_before; ++k)
@@ -269,7 +269,7 @@ void set_register(BYTE reg, BYTE red, BYTE green, BYTE blue) {
 
 // A display redraws only when the screen looks different, and shows text mode as black.
 TEST_F(ShownScreen, ChangesWithVideoMemoryTheDacAndTheMode) {
-    pc::ShownScreen shown;
+    displays::ShownScreen shown;
     setvmode(0x13);
     EXPECT_TRUE(shown.update());
     EXPECT_FALSE(shown.update());
@@ -290,7 +290,7 @@ TEST_F(ShownScreen, ChangesWithVideoMemoryTheDacAndTheMode) {
 // The colours are the DAC's as a monitor shows it; the appearance changes with the picture a
 // viewer sees, not with the bytes behind it.
 TEST_F(ShownScreen, ColoursFollowTheDacAndTheAppearanceThePicture) {
-    pc::ShownScreen shown;
+    displays::ShownScreen shown;
     setvmode(0x13);
     shown.update();
     EXPECT_EQ(shown.colours[15], 0xFFFFFFu); // 63, 63, 63
@@ -373,7 +373,7 @@ using Keyboard = Machine;
 
 TEST_F(Keyboard, KeysTypedAheadComeOutInOrder) {
     for (int code : {int{'a'}, 0, 72, 13})
-        pc::headless::type_ahead(code);
+        displays::headless::type_ahead(code);
     EXPECT_EQ(pc::getch(), 'a');
     EXPECT_EQ(pc::getch(), 0);
     EXPECT_EQ(pc::getch(), 72);
@@ -383,9 +383,9 @@ TEST_F(Keyboard, KeysTypedAheadComeOutInOrder) {
 
 TEST_F(Keyboard, AWaitAsksForAPressAndLetsItsFramesPass) {
     std::vector<std::int64_t> asked_at;
-    std::vector<pc::headless::KeyPress> presses{{3, {}}, {5, {0, 59}}};
-    pc::headless::on_key_wait([&] {
-        asked_at.push_back(pc::headless::frame_number());
+    std::vector<displays::headless::KeyPress> presses{{3, {}}, {5, {0, 59}}};
+    displays::headless::on_key_wait([&] {
+        asked_at.push_back(displays::headless::frame_number());
         auto p = presses.front();
         presses.erase(presses.begin());
         return p;
@@ -393,7 +393,7 @@ TEST_F(Keyboard, AWaitAsksForAPressAndLetsItsFramesPass) {
     EXPECT_EQ(pc::getch(), 0); // the modifier alone gave nothing: the wait went on
     EXPECT_EQ(pc::getch(), 59);
     EXPECT_THAT(asked_at, ::testing::ElementsAre(0, 3));
-    EXPECT_EQ(pc::headless::frame_number(), 8);
+    EXPECT_EQ(displays::headless::frame_number(), 8);
 }
 
 using HeadlessClock = Machine;
@@ -401,30 +401,30 @@ using HeadlessClock = Machine;
 TEST_F(HeadlessClock, HandsOverEveryFrameShown) {
     std::vector<std::int64_t> shown;
     setvmode(0x13);
-    pc::headless::on_frame([&](const pc::headless::Frame& f) {
+    displays::headless::on_frame([&](const displays::headless::Frame& f) {
         shown.push_back(f.number);
         EXPECT_EQ(f.pixels, pc::frame_buffer());
         EXPECT_EQ(f.mode, 0x13);
     });
     pc::delay_frames(7);
     EXPECT_THAT(shown, ::testing::ElementsAre(1, 2, 3, 4, 5, 6, 7));
-    EXPECT_EQ(pc::headless::now_ns(), pc::frame_boundary(7));
+    EXPECT_EQ(displays::headless::now_ns(), pc::frame_boundary(7));
     EXPECT_NEAR(pc::frame_boundary(70086), 1e12, 1);
 }
 
 TEST_F(HeadlessClock, RetraceWaitEndsAtTheStartOfTheNextRetrace) {
     // The clock starts at the beginning of frame 0, inside its retrace.
     vertical_retrace();
-    EXPECT_EQ(pc::headless::now_ns(), pc::frame_boundary(1));
+    EXPECT_EQ(displays::headless::now_ns(), pc::frame_boundary(1));
     for (int i = 0; i < 100; ++i)
         vertical_retrace();
-    EXPECT_EQ(pc::headless::now_ns(), pc::frame_boundary(101));
+    EXPECT_EQ(displays::headless::now_ns(), pc::frame_boundary(101));
 }
 
 TEST_F(HeadlessClock, RetraceWaitFromOutsideARetraceEndsAtTheNextOne) {
     pc::display::sleep_until(pc::frame_boundary(3) + pc::retrace_ns + 1000);
     vertical_retrace();
-    EXPECT_EQ(pc::headless::now_ns(), pc::frame_boundary(4));
+    EXPECT_EQ(displays::headless::now_ns(), pc::frame_boundary(4));
 }
 
 } // namespace

@@ -1,4 +1,4 @@
-// The window's enlargement of the screen: sharp at whole multiples, every row and column the
+// The monitor's enlargement of the screen: sharp at whole multiples, every row and column the
 // same size otherwise.
 
 #include "scaler.h"
@@ -12,7 +12,7 @@ namespace {
 
 TEST(ScaleAxis, WholeMultiplesRepeatEachPixelWithoutBlending) {
     for (int factor : {1, 2, 3, 5}) {
-        pc::ScaleAxis axis = pc::sharp_axis(200, 200 * factor);
+        displays::ScaleAxis axis = displays::sharp_axis(200, 200 * factor);
         for (int t = 0; t < 200 * factor; ++t) {
             EXPECT_EQ(axis.index[t], t / factor);
             EXPECT_EQ(axis.weight[t], 0);
@@ -25,7 +25,7 @@ TEST(ScaleAxis, EverySourcePixelCoversTheSameShare) {
         int source, target;
     } cases[] = {{200, 720}, {320, 1000}, {200, 601}, {320, 333}};
     for (const Case& c : cases) {
-        pc::ScaleAxis axis = pc::sharp_axis(c.source, c.target);
+        displays::ScaleAxis axis = displays::sharp_axis(c.source, c.target);
         std::vector<int> share(c.source);
         for (int t = 0; t < c.target; ++t) {
             ASSERT_LT(axis.index[t], c.source);
@@ -40,7 +40,7 @@ TEST(ScaleAxis, EverySourcePixelCoversTheSameShare) {
 }
 
 TEST(ScaleAxis, AWindowSmallerThanTheScreenStaysInside) {
-    pc::ScaleAxis axis = pc::sharp_axis(320, 100);
+    displays::ScaleAxis axis = displays::sharp_axis(320, 100);
     for (std::size_t t = 0; t < axis.index.size(); ++t)
         EXPECT_LT(axis.index[t] + (axis.weight[t] ? 1 : 0), 320);
 }
@@ -51,9 +51,9 @@ TEST(ScalePicture, BlendsOnlyWhereATargetPixelStraddlesTwo) {
     const std::uint8_t source[] = {7, 3};
     std::uint32_t colours[256] = {};
     colours[7] = 0xFFFFFF;
-    pc::ScaleAxis cols = pc::sharp_axis(1, 2), rows = pc::sharp_axis(2, 5);
+    displays::ScaleAxis cols = displays::sharp_axis(1, 2), rows = displays::sharp_axis(2, 5);
     std::vector<std::uint32_t> dest(2 * 5, 0x123456);
-    pc::scale_picture(source, 1, colours, cols, rows, dest.data(), 2);
+    displays::scale_picture(source, 1, colours, cols, rows, dest.data(), 2);
     const std::uint32_t expected[5] = {0xFFFFFF, 0xFFFFFF, 0x7F7F7F, 0x000000, 0x000000};
     for (int y = 0; y < 5; ++y)
         for (int x = 0; x < 2; ++x)
@@ -74,8 +74,8 @@ std::uint32_t blend(std::uint32_t a, std::uint32_t b, std::uint32_t weight_b) {
 }
 
 std::vector<std::uint32_t> scale(const std::vector<std::uint8_t>& screen,
-                                 const std::uint32_t* colours, const pc::ScaleAxis& cols,
-                                 const pc::ScaleAxis& rows) {
+                                 const std::uint32_t* colours, const displays::ScaleAxis& cols,
+                                 const displays::ScaleAxis& rows) {
     auto pixel = [&](int x, int y) { return colours[screen[y * 320 + x]]; };
     auto row_pixel = [&](std::size_t x, int y) {
         int i = cols.index[x];
@@ -109,16 +109,18 @@ TEST(ScaleScreen, GivesTheFirstScalersBytesAtEverySize) {
         int w, h;
     } sizes[] = {{320, 200}, {960, 720},  {1440, 1080}, {2880, 2160}, {1000, 601},
                  {333, 250}, {1277, 958}, {200, 150},   {100, 75},    {5, 3}};
-    for (auto look : {pc::Look::sharp, pc::Look::nearest})
+    for (auto look : {displays::Look::sharp, displays::Look::nearest})
         for (const Size& s : sizes) {
-            pc::ScaleAxis cols =
-                look == pc::Look::sharp ? pc::sharp_axis(320, s.w) : pc::nearest_axis(320, s.w);
-            pc::ScaleAxis rows =
-                look == pc::Look::sharp ? pc::sharp_axis(200, s.h) : pc::nearest_axis(200, s.h);
+            displays::ScaleAxis cols = look == displays::Look::sharp
+                                           ? displays::sharp_axis(320, s.w)
+                                           : displays::nearest_axis(320, s.w);
+            displays::ScaleAxis rows = look == displays::Look::sharp
+                                           ? displays::sharp_axis(200, s.h)
+                                           : displays::nearest_axis(200, s.h);
             // A pitch wider than the area, as in a window: the gap must stay untouched.
             int pitch = s.w + 3;
             std::vector<std::uint32_t> out(static_cast<std::size_t>(pitch) * s.h, 0xABCDEF);
-            pc::scale_screen(screen.data(), colours, s.w, s.h, look, out.data(), pitch);
+            displays::scale_screen(screen.data(), colours, s.w, s.h, look, out.data(), pitch);
             std::vector<std::uint32_t> expected = reference::scale(screen, colours, cols, rows);
             int wrong = 0;
             for (int y = 0; y < s.h; ++y) {
@@ -128,7 +130,7 @@ TEST(ScaleScreen, GivesTheFirstScalersBytesAtEverySize) {
                     wrong += out[y * pitch + x] != 0xABCDEF;
             }
             EXPECT_EQ(wrong, 0) << s.w << " x " << s.h
-                                << (look == pc::Look::sharp ? " sharp" : " nearest");
+                                << (look == displays::Look::sharp ? " sharp" : " nearest");
         }
 }
 
@@ -139,12 +141,12 @@ TEST(Scaler, DrawsEachFrameAsIfItWereTheFirst) {
     std::uint32_t colours[256];
     for (int i = 0; i < 256; ++i)
         colours[i] = static_cast<std::uint32_t>(i) * 0x102030;
-    pc::ScaleAxis cols = pc::sharp_axis(2, 3), rows = pc::sharp_axis(2, 5);
-    pc::Scaler scaler(2, cols, rows);
+    displays::ScaleAxis cols = displays::sharp_axis(2, 3), rows = displays::sharp_axis(2, 5);
+    displays::Scaler scaler(2, cols, rows);
     for (const auto& picture : pictures) {
         std::vector<std::uint32_t> kept(3 * 5), once(3 * 5);
         scaler.draw(picture, colours, kept.data(), 3);
-        pc::scale_picture(picture, 2, colours, cols, rows, once.data(), 3);
+        displays::scale_picture(picture, 2, colours, cols, rows, once.data(), 3);
         EXPECT_EQ(kept, once);
     }
 }
@@ -152,31 +154,31 @@ TEST(Scaler, DrawsEachFrameAsIfItWereTheFirst) {
 TEST(PictureArea, FourThreeCentredAndWholeMultiplesForTheIntegerLook) {
     struct Case {
         int w, h;
-        pc::Look look;
-        pc::Area area;
+        displays::Look look;
+        displays::Area area;
     } cases[] = {
-        {960, 720, pc::Look::sharp, {0, 0, 960, 720}},
-        {1920, 1080, pc::Look::sharp, {240, 0, 1440, 1080}},
-        {1920, 1080, pc::Look::nearest, {240, 0, 1440, 1080}},
-        {1920, 1080, pc::Look::integer, {293, 40, 1333, 1000}},
-        {1000, 1000, pc::Look::sharp, {0, 125, 1000, 750}},
-        {960, 720, pc::Look::integer, {80, 60, 800, 600}},
-        {320, 240, pc::Look::integer, {26, 20, 267, 200}},
+        {960, 720, displays::Look::sharp, {0, 0, 960, 720}},
+        {1920, 1080, displays::Look::sharp, {240, 0, 1440, 1080}},
+        {1920, 1080, displays::Look::nearest, {240, 0, 1440, 1080}},
+        {1920, 1080, displays::Look::integer, {293, 40, 1333, 1000}},
+        {1000, 1000, displays::Look::sharp, {0, 125, 1000, 750}},
+        {960, 720, displays::Look::integer, {80, 60, 800, 600}},
+        {320, 240, displays::Look::integer, {26, 20, 267, 200}},
     };
     for (const Case& c : cases) {
-        pc::Area a = pc::picture_area(c.w, c.h, c.look);
+        displays::Area a = displays::picture_area(c.w, c.h, c.look);
         EXPECT_EQ(std::tie(a.x, a.y, a.w, a.h), std::tie(c.area.x, c.area.y, c.area.w, c.area.h))
             << c.w << " x " << c.h;
     }
 }
 
 TEST(NearestAxis, EachTargetPixelShowsTheSourcePixelUnderItsCentre) {
-    pc::ScaleAxis axis = pc::nearest_axis(200, 1000);
+    displays::ScaleAxis axis = displays::nearest_axis(200, 1000);
     for (int t = 0; t < 1000; ++t) {
         EXPECT_EQ(axis.index[t], t / 5);
         EXPECT_EQ(axis.weight[t], 0);
     }
-    axis = pc::nearest_axis(320, 800); // 2.5: pixels alternate 3 and 2 wide
+    axis = displays::nearest_axis(320, 800); // 2.5: pixels alternate 3 and 2 wide
     const int expected[] = {0, 0, 1, 1, 1, 2, 2, 3, 3, 3};
     for (int t = 0; t < 10; ++t)
         EXPECT_EQ(axis.index[t], expected[t]) << t;

@@ -105,7 +105,7 @@ class InScratchDir : public ::testing::Test {
         for (const auto& entry : std::filesystem::directory_iterator(dir_))
             std::filesystem::remove_all(entry);
         std::filesystem::current_path(dir_);
-        pc::headless::reset();
+        displays::headless::reset();
         setvmode(0x13);
     }
     void TearDown() override {

@@ -175,6 +175,10 @@ class WindowTest(unittest.TestCase):
         icon = subprocess.run(["xprop", "-id", player.window(), "_NET_WM_ICON"], env=player.env,
                               capture_output=True, text=True, timeout=10)
         self.assertIn("Icon (64 x 64)", icon.stdout)
+        # The title it was found by, and the class the menu entry matches.
+        wm_class = subprocess.run(["xprop", "-id", player.window(), "WM_CLASS"], env=player.env,
+                                  capture_output=True, text=True, timeout=10)
+        self.assertEqual(wm_class.stdout.strip(), 'WM_CLASS(STRING) = "taviro", "taviro"')
         # Ctrl+F5 is no key for the intro: the first wait still waits.
         player.key("Return")
         player.screenshot_equal_to(self.pages / "wait-02.png")
@@ -376,7 +380,9 @@ class WindowTest(unittest.TestCase):
                 run = subprocess.run([TAVIRO], env=env, cwd=DATA, capture_output=True, text=True,
                                      timeout=10)
                 self.assertEqual(run.returncode, 1)
-                self.assertIn("taviro-record plays the intro without one", run.stderr)
+                self.assertEqual(run.stderr, f"taviro: cannot open the window on the display "
+                                             f"{display}\n" if display else
+                                 "taviro: no display to open the window on: DISPLAY is not set\n")
                 self.assertEqual(run.stdout, "")
 
 

@@ -59,7 +59,7 @@ namespace {
 
 struct Browser {
     double start_ms = emscripten_get_now();
-    ShownScreen shown;
+    displays::ShownScreen shown;
     std::array<BYTE, frame_buffer_size * 4> rgba{}; // what the page paints, as a canvas holds it
 };
 
@@ -76,9 +76,9 @@ void show_frame() {
     for (int i = 0; i < frame_buffer_size; ++i) {
         std::uint32_t c = b.shown.colours[b.shown.pixels[i]];
         BYTE* out = &b.rgba[i * 4];
-        out[0] = red(c);
-        out[1] = green(c);
-        out[2] = blue(c);
+        out[0] = displays::red(c);
+        out[1] = displays::green(c);
+        out[2] = displays::blue(c);
         out[3] = 255; // opaque
     }
     page_show_screen(b.rgba.data(), static_cast<int>(b.rgba.size()));
@@ -113,7 +113,7 @@ void file_wanted(const char* name) {
 
 } // namespace pc::display
 
-namespace pc::browser {
+namespace displays::browser {
 
 void fetch_files(const char* const* names, int count) {
     std::string list;
@@ -122,7 +122,7 @@ void fetch_files(const char* const* names, int count) {
     page_fetch_files(list.c_str());
 }
 
-} // namespace pc::browser
+} // namespace displays::browser
 
 // A key going down in the page: the page writes the browser's name for it ("Enter", "ArrowUp",
 // "a", "A") into taviro_key_name and calls taviro_key; a click or tap is Enter. Keys with Ctrl,

@@ -2,10 +2,10 @@
 // server.
 #pragma once
 
-namespace pc::browser {
+namespace displays::browser {
 
 // Starts copying the named files from beside the page into the current directory; opening one
 // waits for it.
 void fetch_files(const char* const* names, int count);
 
-} // namespace pc::browser
+} // namespace displays::browser

@@ -11,7 +11,9 @@
 #include <cstdio>
 #include <cstdlib>
 
-namespace pc::headless {
+namespace displays::headless {
+
+using namespace pc;
 namespace {
 
 struct Headless {
@@ -48,16 +50,16 @@ void reset() {
     reset_machine();
 }
 
-} // namespace pc::headless
+} // namespace displays::headless
 
 namespace pc::display {
 
 std::int64_t now() {
-    return headless::state().now;
+    return displays::headless::state().now;
 }
 
 void sleep_until(std::int64_t t) {
-    auto& h = headless::state();
+    auto& h = displays::headless::state();
     for (std::int64_t frame = frame_at(h.now) + 1; frame_boundary(frame) <= t; ++frame) {
         h.now = frame_boundary(frame);
         if (h.sink)
@@ -68,14 +70,14 @@ void sleep_until(std::int64_t t) {
 }
 
 void wait_for_key() {
-    auto& h = headless::state();
+    auto& h = displays::headless::state();
     if (!h.key_source) {
         std::fputs("headless display: a key wait with no key to press\n", stderr);
         std::abort();
     }
     // A press without codes (a modifier alone) leaves the wait waiting.
     while (!key_waiting()) {
-        headless::KeyPress press = h.key_source();
+        displays::headless::KeyPress press = h.key_source();
         delay_frames(static_cast<int>(press.after_frames));
         for (int code : press.codes)
             key_push(code);

@@ -10,13 +10,13 @@
 #include <functional>
 #include <vector>
 
-namespace pc::headless {
+namespace displays::headless {
 
 struct Frame {
     std::int64_t number; // frames since the clock started
     int mode;
-    const BYTE* pixels; // 64,000 palette indices
-    const BYTE* dac;    // 768 six-bit intensities
+    const pc::BYTE* pixels; // 64,000 palette indices
+    const pc::BYTE* dac;    // 768 six-bit intensities
 };
 // Called once per frame shown, in order; the pointers are good only during the call. A
 // frame that repeats the last one unchanged is still reported (its number tells the time).
@@ -38,4 +38,9 @@ std::int64_t now_ns();       // the virtual clock, in nanoseconds since it start
 // Clock back to 0, VGA as after power-on, no keys, no callbacks.
 void reset();
 
-} // namespace pc::headless
+} // namespace displays::headless
+
+// The name of the release before, kept for this one: pc::headless.
+namespace pc {
+namespace headless = displays::headless;
+} // namespace pc

@@ -4,7 +4,7 @@
 
 #include <string>
 
-namespace pc {
+namespace displays {
 
 // Writes the screen as the VGA holds it now to path, replacing any file there: a 320 x 200 PNG
 // of 8-bit palette indices, each pixel its byte of video memory at A000h, whose 256 palette
@@ -14,4 +14,9 @@ namespace pc {
 // partly written regular file is removed.
 bool write_screen_png(const std::string& path, std::string* error = nullptr);
 
+} // namespace displays
+
+// The name of the release before, kept for this one: pc::write_screen_png.
+namespace pc {
+using displays::write_screen_png;
 } // namespace pc

@@ -2,7 +2,9 @@
 
 #include <cstring>
 
-namespace pc {
+namespace displays {
+
+using namespace pc;
 namespace {
 
 // A 6-bit DAC intensity as the 8-bit value a monitor shows: 0 stays 0 and 63 becomes 255.
@@ -45,4 +47,4 @@ bool ShownScreen::update() {
     return true;
 }
 
-} // namespace pc
+} // namespace displays

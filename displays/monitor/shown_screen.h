@@ -7,26 +7,26 @@
 #include <array>
 #include <cstdint>
 
-namespace pc {
+namespace displays {
 
 // The 256 registers as a monitor shows them, each 0x00RRGGBB.
-void dac_colours(const BYTE* dac, std::uint32_t* colours);
-inline BYTE red(std::uint32_t colour) {
-    return static_cast<BYTE>(colour >> 16);
+void dac_colours(const pc::BYTE* dac, std::uint32_t* colours);
+inline pc::BYTE red(std::uint32_t colour) {
+    return static_cast<pc::BYTE>(colour >> 16);
 }
-inline BYTE green(std::uint32_t colour) {
-    return static_cast<BYTE>(colour >> 8);
+inline pc::BYTE green(std::uint32_t colour) {
+    return static_cast<pc::BYTE>(colour >> 8);
 }
-inline BYTE blue(std::uint32_t colour) {
-    return static_cast<BYTE>(colour);
+inline pc::BYTE blue(std::uint32_t colour) {
+    return static_cast<pc::BYTE>(colour);
 }
 
 // The screen as a display last showed it: video memory, the DAC and its colours, all black in
 // text mode, where the graphics screen is gone.
 struct ShownScreen {
     int mode = -1;
-    std::array<BYTE, frame_buffer_size> pixels{};
-    std::array<BYTE, dac_size> dac{};
+    std::array<pc::BYTE, pc::frame_buffer_size> pixels{};
+    std::array<pc::BYTE, pc::dac_size> dac{};
     std::array<std::uint32_t, 256> colours{}; // the DAC's, worked out only when it changes
     // Counts the changes of what a viewer sees, the pixels through the colours: bytes that
     // change and show the same picture leave it as it is.
@@ -35,4 +35,4 @@ struct ShownScreen {
     bool update();
 };
 
-} // namespace pc
+} // namespace displays

@@ -1,6 +1,8 @@
 #include "keymap.h"
 
-namespace pc {
+namespace displays {
+
+using namespace pc;
 
 std::vector<int> sdl_key_codes(SDL_Keycode key, Uint16 modifiers) {
     static const struct {
@@ -44,4 +46,4 @@ std::vector<int> sdl_key_codes(SDL_Keycode key, Uint16 modifiers) {
     return {};
 }
 
-} // namespace pc
+} // namespace displays

@@ -7,10 +7,10 @@
 
 #include <vector>
 
-namespace pc {
+namespace displays {
 
 // The codes of a key going down. Printable characters are not among them: they arrive as text,
 // already shifted, and take text_key_codes.
 std::vector<int> sdl_key_codes(SDL_Keycode key, Uint16 modifiers);
 
-} // namespace pc
+} // namespace displays

@@ -13,8 +13,8 @@
 #include "keyboard.h"
 #include "keymap.h"
 #include "scaler.h"
-#include "screenshot.h"
 #include "shown_screen.h"
+#include "shown_screen_png.h"
 #include "x11.h"
 
 #include <SDL.h>
@@ -26,19 +26,21 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <thread>
 
-namespace pc::display {
+namespace displays::window {
 namespace {
 
+using namespace pc;
 using Clock = std::chrono::steady_clock;
 
 struct Window {
-    window::Settings settings;
+    Settings settings;
     SDL_Window* window = nullptr;
     bool own_fullscreen = false; // full screen done here, for want of a window manager
     SDL_Rect windowed{};         // the window's place before that
@@ -60,7 +62,7 @@ struct Window {
     std::int64_t shown_frame = -1;
     ShownScreen shown;
     std::function<void(std::int64_t, std::int64_t)> observer;
-    std::function<void(const window::Settings&)> settings_observer;
+    std::function<void(const Settings&)> settings_observer;
     void (*last_on_interrupt)() = nullptr;
 };
 
@@ -69,8 +71,23 @@ Window& win() {
     return w;
 }
 
-[[noreturn]] void fail(const char* what) {
-    std::fprintf(stderr, "taviro: %s: %s\n", what, SDL_GetError());
+std::int64_t now() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - win().start).count();
+}
+
+// One line on standard error in the program's name.
+[[gnu::format(printf, 1, 2)]] void say(const char* format, ...) {
+    std::va_list arguments;
+    va_start(arguments, format);
+    std::fprintf(stderr, "%s: ", win().settings.program.c_str());
+    std::vfprintf(stderr, format, arguments);
+    std::fputc('\n', stderr);
+    va_end(arguments);
+}
+
+// SDL could not do what the window needs: the program ends.
+[[noreturn]] void end_for_sdl(const char* what) {
+    say("%s: %s", what, SDL_GetError());
     std::exit(1);
 }
 
@@ -104,15 +121,11 @@ void choose_video_drivers() {
     const char* named = std::getenv("SDL_VIDEODRIVER");
     const char* display = std::getenv("DISPLAY");
     if (named && *named)
-        fail("cannot open the window");
+        end_for_sdl("cannot open the window");
     if (!display || !*display)
-        std::fprintf(stderr, "taviro: no display to open the window on: DISPLAY is not set "
-                             "(taviro-record plays the intro without one)\n");
+        say("no display to open the window on: DISPLAY is not set");
     else
-        std::fprintf(stderr,
-                     "taviro: cannot open the window on the display %s (taviro-record plays "
-                     "the intro without one)\n",
-                     display);
+        say("cannot open the window on the display %s", display);
     std::exit(1);
 }
 
@@ -156,7 +169,7 @@ void open_renderer() {
     w.renderer =
         SDL_CreateRenderer(w.window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
     if (!w.renderer && named && *named)
-        fail("cannot open the renderer named by SDL_RENDER_DRIVER");
+        end_for_sdl("cannot open the renderer named by SDL_RENDER_DRIVER");
     if (w.renderer && !(named && *named) && gl_in_software(w.renderer)) {
         SDL_DestroyRenderer(w.renderer);
         w.renderer = nullptr;
@@ -166,7 +179,7 @@ void open_renderer() {
     w.frame = SDL_CreateTexture(w.renderer, SDL_PIXELFORMAT_XRGB8888, SDL_TEXTUREACCESS_STREAMING,
                                 screen_width, screen_height);
     if (!w.frame)
-        fail("cannot draw in the window");
+        end_for_sdl("cannot draw in the window");
     SDL_SetTextureScaleMode(w.frame, SDL_ScaleModeNearest);
 }
 
@@ -190,15 +203,12 @@ void fit_to_screen() {
     SDL_Rect usable;
     if (SDL_GetDisplayUsableBounds(0, &usable) != 0)
         return;
-    int width =
-        std::clamp(w.settings.width, window::min_width, std::max(usable.w, window::min_width));
-    int height =
-        std::clamp(w.settings.height, window::min_height, std::max(usable.h, window::min_height));
+    int width = std::clamp(w.settings.width, min_width, std::max(usable.w, min_width));
+    int height = std::clamp(w.settings.height, min_height, std::max(usable.h, min_height));
     if (width == w.settings.width && height == w.settings.height)
         return;
-    std::fprintf(stderr,
-                 "taviro: the window of %dx%d is reduced to %dx%d, the screen's usable area\n",
-                 w.settings.width, w.settings.height, width, height);
+    say("the window of %dx%d is reduced to %dx%d, the screen's usable area", w.settings.width,
+        w.settings.height, width, height);
     w.settings.width = width;
     w.settings.height = height;
 }
@@ -210,15 +220,22 @@ void hold_minimum_size() {
         return;
     int width = 0, height = 0;
     SDL_GetWindowSize(w.window, &width, &height);
-    if (width < window::min_width || height < window::min_height)
-        SDL_SetWindowSize(w.window, std::max(width, window::min_width),
-                          std::max(height, window::min_height));
+    if (width < min_width || height < min_height)
+        SDL_SetWindowSize(w.window, std::max(width, min_width), std::max(height, min_height));
 }
 
 void open_window() {
     Window& w = win();
     if (w.window)
         return;
+    // Who the window speaks for, where the program left it to the window.
+    for (std::string* name : {&w.settings.program, &w.settings.title, &w.settings.window_class,
+                              &w.settings.screenshot_prefix})
+        if (name->empty())
+            *name = program_invocation_short_name;
+    // SDL takes the window's class from the environment; one set there is the user's choice.
+    setenv("SDL_VIDEO_X11_WMCLASS", w.settings.window_class.c_str(), 0);
+    setenv("SDL_VIDEO_WAYLAND_WMCLASS", w.settings.window_class.c_str(), 0);
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     // Without a renderer the window's pixels are drawn here and handed to the display as they
     // are; a GPU emulated in software behind the window surface would only cost more.
@@ -228,7 +245,7 @@ void open_window() {
     if (SDL_Init(SDL_INIT_VIDEO) != 0)
         no_display();
     if (std::strcmp(SDL_GetCurrentVideoDriver(), "x11") == 0) {
-        x11::end_when_display_lost();
+        x11::end_when_display_lost(w.settings.program.c_str());
         SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
     }
     std::atexit(SDL_Quit);
@@ -237,8 +254,8 @@ void open_window() {
                                 SDL_WINDOWPOS_CENTERED, w.settings.width, w.settings.height,
                                 SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (!w.window)
-        fail("cannot open the window");
-    SDL_SetWindowMinimumSize(w.window, window::min_width, window::min_height);
+        end_for_sdl("cannot open the window");
+    SDL_SetWindowMinimumSize(w.window, min_width, min_height);
     if (w.settings.icon) {
         int size = w.settings.icon_size;
         SDL_Surface* icon =
@@ -295,7 +312,7 @@ void render_accelerated() {
     void* texels = nullptr;
     int pitch = 0;
     if (SDL_LockTexture(w.frame, nullptr, &texels, &pitch) != 0)
-        fail("cannot draw in the window");
+        end_for_sdl("cannot draw in the window");
     for (int y = 0; y < screen_height; ++y) {
         auto* row = reinterpret_cast<std::uint32_t*>(static_cast<char*>(texels) + y * pitch);
         const BYTE* source = w.shown.pixels.data() + y * screen_width;
@@ -314,7 +331,7 @@ void render_accelerated() {
             w.enlarged = SDL_CreateTexture(w.renderer, SDL_PIXELFORMAT_XRGB8888,
                                            SDL_TEXTUREACCESS_TARGET, width, height);
             if (!w.enlarged)
-                fail("cannot draw in the window");
+                end_for_sdl("cannot draw in the window");
             SDL_SetTextureScaleMode(w.enlarged, SDL_ScaleModeLinear);
             w.enlarged_w = width;
             w.enlarged_h = height;
@@ -345,7 +362,7 @@ void render_software() {
         w.picture =
             SDL_CreateRGBSurfaceWithFormat(0, surface->w, surface->h, 32, SDL_PIXELFORMAT_XRGB8888);
         if (!w.picture)
-            fail("cannot draw in the window");
+            end_for_sdl("cannot draw in the window");
         w.target = nullptr;
     }
     SDL_Surface* target = direct ? surface : w.picture;
@@ -383,20 +400,20 @@ void show_frame() {
         render();
 }
 
-// The screen as shown, into the next free taviro-NNNN.png of the screenshot folder, made when
+// The screen as shown, into the next free PREFIX-NNNN.png of the screenshot folder, made when
 // needed. The picture is written under a name of its own and then linked to the number, which
-// fails rather than replace a file or follow a link: two players never take the same number,
+// fails rather than replace a file or follow a link: two programs never take the same number,
 // and a number taken is never overwritten.
 void save_screenshot() {
     Window& w = win();
     const std::filesystem::path& folder = w.settings.screenshots;
+    const char* prefix = w.settings.screenshot_prefix.c_str();
     std::error_code error;
     std::filesystem::create_directories(folder, error);
     std::string temporary = (folder / ".taviro-XXXXXX").string();
     int fd = mkstemp(temporary.data());
     if (fd < 0) {
-        std::fprintf(stderr, "taviro: cannot save a screenshot in %s: %s\n", folder.c_str(),
-                     std::strerror(errno));
+        say("cannot save a screenshot in %s: %s", folder.c_str(), std::strerror(errno));
         return;
     }
     // mkstemp makes it private; a picture is as readable as the umask allows any new file.
@@ -407,17 +424,17 @@ void save_screenshot() {
     std::string message;
     if (!write_screen_png(temporary, w.shown, &message)) {
         unlink(temporary.c_str());
-        std::fprintf(stderr, "taviro: %s\n", message.c_str());
+        say("%s", message.c_str());
         return;
     }
     int taken = 0;
     for (int n = 1; n <= 9999; ++n) {
-        char name[32];
-        std::snprintf(name, sizeof name, "taviro-%04d.png", n);
-        std::filesystem::path path = folder / name;
+        char number[16];
+        std::snprintf(number, sizeof number, "-%04d.png", n);
+        std::filesystem::path path = folder / (prefix + std::string(number));
         if (link(temporary.c_str(), path.c_str()) == 0) {
             unlink(temporary.c_str());
-            std::fprintf(stderr, "taviro: saved %s\n", path.c_str());
+            say("saved %s", path.c_str());
             return;
         }
         if (errno != EEXIST)
@@ -427,13 +444,10 @@ void save_screenshot() {
     int reason = errno;
     unlink(temporary.c_str());
     if (taken == 9999)
-        std::fprintf(stderr,
-                     "taviro: no screenshot saved: taviro-0001.png to taviro-9999.png are all "
-                     "taken in %s\n",
-                     folder.c_str());
+        say("no screenshot saved: %s-0001.png to %s-9999.png are all taken in %s", prefix, prefix,
+            folder.c_str());
     else
-        std::fprintf(stderr, "taviro: cannot save a screenshot in %s: %s\n", folder.c_str(),
-                     std::strerror(reason));
+        say("cannot save a screenshot in %s: %s", folder.c_str(), std::strerror(reason));
 }
 
 // The window's own keys; every other key goes to the keyboard buffer.
@@ -474,7 +488,7 @@ void handle(const SDL_Event& e) {
         break;
     case SDL_SYSWMEVENT:
         if (x11::window_destroyed(e.syswm.msg, win().window)) {
-            std::fputs("taviro: the window was destroyed by another program\n", stderr);
+            say("the window was destroyed by another program");
             _exit(1);
         }
         break;
@@ -524,12 +538,6 @@ void wait_event_until(std::int64_t deadline) {
     std::this_thread::sleep_until(win().start + std::chrono::nanoseconds(deadline));
 }
 
-} // namespace
-
-std::int64_t now() {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - win().start).count();
-}
-
 void sleep_until(std::int64_t t) {
     for (;;) {
         handle_pending();
@@ -571,26 +579,41 @@ void mode_changed(int mode) {
         open_window();
 }
 
-void file_wanted(const char*) {}
-
-} // namespace pc::display
-
-namespace pc::window {
+} // namespace
 
 void configure(const Settings& settings) {
-    display::win().settings = settings;
+    win().settings = settings;
 }
 
 void on_frame_shown(std::function<void(std::int64_t, std::int64_t)> observer) {
-    display::win().observer = std::move(observer);
+    win().observer = std::move(observer);
 }
 
 void on_settings_changed(std::function<void(const Settings&)> observer) {
-    display::win().settings_observer = std::move(observer);
+    win().settings_observer = std::move(observer);
 }
 
 void on_interrupt(void (*last)()) {
-    display::win().last_on_interrupt = last;
+    win().last_on_interrupt = last;
 }
 
-} // namespace pc::window
+} // namespace displays::window
+
+// What the PC asks of its display.
+namespace pc::display {
+
+std::int64_t now() {
+    return displays::window::now();
+}
+void sleep_until(std::int64_t t) {
+    displays::window::sleep_until(t);
+}
+void wait_for_key() {
+    displays::window::wait_for_key();
+}
+void mode_changed(int mode) {
+    displays::window::mode_changed(mode);
+}
+void file_wanted(const char*) {}
+
+} // namespace pc::display

@@ -1,28 +1,21 @@
-// The window program's choices, made before the intro opens its window, and what the window
-// shows, for measurements.
+// The SDL2 window: the display of a program that shows the PC's screen on the desktop, paced as
+// a VGA monitor (70.086 frames a second). The window opens when the program sets mode 13h, and
+// every wait of the PC (a retrace, delay_frames, getch) shows the frames due and takes input.
+// Keys that give characters, and a mouse click (Enter), go to getch; the window keeps these:
+//   Alt+Enter           full screen on and off
+//   Ctrl+F5             the screen as shown into the screenshot folder, PREFIX-NNNN.png
+//   Ctrl+C, Ctrl+Break  the program ends at once, with status 0, as SIGINT ends it
+// Closing the window ends the program with status 0 (through exit); a lost display or a window
+// destroyed by another program ends it with status 1 and one line on standard error, and so
+// does a display that cannot be opened.
 #pragma once
 
-#include "scaler.h"
+#include "window_settings.h"
 
 #include <cstdint>
-#include <filesystem>
 #include <functional>
-#include <string>
 
-namespace pc::window {
-
-constexpr int min_width = 320;
-constexpr int min_height = 240;
-
-struct Settings {
-    std::string title = "TAVIRO";
-    bool fullscreen = false;
-    int width = 960, height = 720; // the window's size at the start, out of full screen
-    Look look = Look::sharp;
-    std::filesystem::path screenshots = "."; // where Ctrl+F5 writes taviro-0001.png, ...
-    const std::uint32_t* icon = nullptr;     // icon_size x icon_size pixels of 0xAARRGGBB
-    int icon_size = 0;
-};
+namespace displays::window {
 
 // Takes effect when the program sets the graphics mode, which opens the window. A size larger
 // than the screen's usable area is reduced to it, with a warning line.
@@ -41,4 +34,4 @@ void on_interrupt(void (*last)());
 // while the program is busy is not reached, so its number is missing.
 void on_frame_shown(std::function<void(std::int64_t frame, std::int64_t shown_ns)> observer);
 
-} // namespace pc::window
+} // namespace displays::window

@@ -5,35 +5,42 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
-namespace pc::x11 {
+namespace displays::x11 {
 namespace {
 
+char program[64]; // the name the lines begin with
+
+// Xlib allows no return from its handlers: one line, and the program ends.
 [[noreturn]] void end(const char* message) {
-    ssize_t written = write(STDERR_FILENO, message, std::strlen(message));
+    char line[320];
+    int length = std::snprintf(line, sizeof line, "%s: %s\n", program, message);
+    ssize_t written = write(STDERR_FILENO, line, std::min<std::size_t>(length, sizeof line - 1));
     (void)written;
     _exit(1);
 }
 
 extern "C" int display_lost(Display*) {
-    end("taviro: the connection to the display was lost\n");
+    end("the connection to the display was lost");
 }
 
 extern "C" int x_error(Display* display, XErrorEvent* error) {
     if (error->error_code == BadWindow || error->error_code == BadDrawable)
-        end("taviro: the window was destroyed by another program\n");
+        end("the window was destroyed by another program");
     char text[160];
     XGetErrorText(display, error->error_code, text, sizeof text);
-    char line[256];
-    std::snprintf(line, sizeof line, "taviro: the display refused a request: %s\n", text);
+    char line[200];
+    std::snprintf(line, sizeof line, "the display refused a request: %s", text);
     end(line);
 }
 
 } // namespace
 
-void end_when_display_lost() {
+void end_when_display_lost(const char* program_name) {
+    std::snprintf(program, sizeof program, "%s", program_name);
     XSetIOErrorHandler(display_lost);
     XSetErrorHandler(x_error);
 }
@@ -69,4 +76,4 @@ bool window_manager_runs(SDL_Window* window) {
     return found;
 }
 
-} // namespace pc::x11
+} // namespace displays::x11

@@ -5,6 +5,7 @@
 #include "settings.h"
 #include "taviro.h"
 #include "taviro_icon.h"
+#include "window.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -12,13 +13,13 @@
 namespace {
 
 // The settings file's, overridden by what the command line chose.
-pc::window::Settings window_settings(const taviro::Options& options) {
-    pc::window::Settings settings;
+displays::window::Settings window_settings(const taviro::Options& options) {
+    displays::window::Settings settings;
     settings.screenshots = taviro::default_screenshots();
     std::string error;
     if (!taviro::read_settings(taviro::settings_path(), settings, error))
         std::fprintf(stderr, "taviro: %s (the defaults are used)\n", error.c_str());
-    const pc::window::Settings& chosen = options.window;
+    const displays::window::Settings& chosen = options.window;
     if (options.chose_fullscreen)
         settings.fullscreen = chosen.fullscreen;
     if (options.chose_size) {
@@ -38,19 +39,23 @@ int main(int argc, char** argv) {
     taviro::Options options = taviro::parse_options(argc, argv);
     if (options.action != taviro::Options::play)
         return taviro::answer(taviro::player_command_line, options);
-    pc::window::Settings settings = window_settings(options);
+    displays::window::Settings settings = window_settings(options);
     // The screenshot folder stays where it was named, whatever folder the data is read from.
     std::error_code error;
     settings.screenshots = std::filesystem::absolute(settings.screenshots, error);
+    settings.program = "taviro";
+    settings.title = "TAVIRO";
+    settings.window_class = "taviro";
+    settings.screenshot_prefix = "taviro";
     settings.icon = taviro_icon;
     settings.icon_size = taviro_icon_size;
-    pc::window::configure(settings);
+    displays::window::configure(settings);
     // Kept however the player ends: the intro's end, the window closed, Ctrl+C or Ctrl+Break.
     std::filesystem::path file = taviro::settings_path();
     taviro::prepare_settings(file, settings);
-    pc::window::on_settings_changed(
-        [file](const pc::window::Settings& now) { taviro::prepare_settings(file, now); });
-    pc::window::on_interrupt(taviro::write_prepared_settings);
+    displays::window::on_settings_changed(
+        [file](const displays::window::Settings& now) { taviro::prepare_settings(file, now); });
+    displays::window::on_interrupt(taviro::write_prepared_settings);
     std::atexit(taviro::write_prepared_settings);
     if (!taviro::enter_data_dir(
             taviro::data_dir(options.data.empty() ? nullptr : options.data.c_str()), "taviro"))

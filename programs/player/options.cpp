@@ -38,8 +38,8 @@ bool parse_size(std::string_view text, int& width, int& height) {
         return true;
     };
     return number(text.substr(0, x), width) && number(text.substr(x + 1), height) &&
-           width >= pc::window::min_width && height >= pc::window::min_height && width <= 16384 &&
-           height <= 16384;
+           width >= displays::window::min_width && height >= displays::window::min_height &&
+           width <= 16384 && height <= 16384;
 }
 
 // What a value names, for the option of that long name; an empty answer when it is good.

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "command_line.h"
-#include "window.h"
+#include "window_settings.h"
 
 #include <string>
 
@@ -13,7 +13,7 @@ namespace taviro {
 extern const CommandLine player_command_line;
 
 struct Options : Reading {
-    pc::window::Settings window;
+    displays::window::Settings window;
     // Which of the window's settings the command line chose, so that they win over the
     // settings file.
     bool chose_fullscreen = false, chose_size = false, chose_look = false,

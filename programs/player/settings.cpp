@@ -17,9 +17,10 @@ namespace fs = std::filesystem;
 
 constexpr struct {
     const char* name;
-    pc::Look look;
-} looks[] = {
-    {"sharp", pc::Look::sharp}, {"nearest", pc::Look::nearest}, {"integer", pc::Look::integer}};
+    displays::Look look;
+} looks[] = {{"sharp", displays::Look::sharp},
+             {"nearest", displays::Look::nearest},
+             {"integer", displays::Look::integer}};
 
 fs::path home() {
     const char* home = std::getenv("HOME");
@@ -39,7 +40,7 @@ std::string_view trimmed(std::string_view s) {
 }
 
 // One line's key and value into s; false when either is not understood.
-bool take_setting(std::string_view key, std::string_view value, pc::window::Settings& s) {
+bool take_setting(std::string_view key, std::string_view value, displays::window::Settings& s) {
     std::string v(value);
     if (key == "scaling")
         return look_from_name(value, s.look);
@@ -50,8 +51,8 @@ bool take_setting(std::string_view key, std::string_view value, pc::window::Sett
     if (key == "window") {
         char x = 0, rest = 0;
         return std::sscanf(v.c_str(), "%d%c%d%c", &s.width, &x, &s.height, &rest) == 3 &&
-               x == 'x' && s.width >= pc::window::min_width && s.height >= pc::window::min_height &&
-               s.width <= 16384 && s.height <= 16384;
+               x == 'x' && s.width >= displays::window::min_width &&
+               s.height >= displays::window::min_height && s.width <= 16384 && s.height <= 16384;
     }
     if (key == "screenshots") {
         s.screenshots = v;
@@ -62,7 +63,7 @@ bool take_setting(std::string_view key, std::string_view value, pc::window::Sett
 
 } // namespace
 
-bool look_from_name(std::string_view name, pc::Look& look) {
+bool look_from_name(std::string_view name, displays::Look& look) {
     for (const auto& l : looks)
         if (name == l.name) {
             look = l.look;
@@ -71,7 +72,7 @@ bool look_from_name(std::string_view name, pc::Look& look) {
     return false;
 }
 
-const char* look_name(pc::Look look) {
+const char* look_name(displays::Look look) {
     for (const auto& l : looks)
         if (l.look == look)
             return l.name;
@@ -99,7 +100,7 @@ fs::path default_screenshots() {
     return pictures / "TAVIRO";
 }
 
-bool read_settings(const fs::path& file, pc::window::Settings& settings, std::string& error) {
+bool read_settings(const fs::path& file, displays::window::Settings& settings, std::string& error) {
     std::error_code code;
     if (!fs::exists(fs::symlink_status(file, code)))
         return true;
@@ -113,7 +114,7 @@ bool read_settings(const fs::path& file, pc::window::Settings& settings, std::st
         error = "cannot read " + file.string();
         return false;
     }
-    pc::window::Settings read = settings;
+    displays::window::Settings read = settings;
     int number = 0;
     for (std::string line; std::getline(text, line);) {
         ++number;
@@ -134,7 +135,7 @@ bool read_settings(const fs::path& file, pc::window::Settings& settings, std::st
     return true;
 }
 
-std::string settings_text(const pc::window::Settings& s) {
+std::string settings_text(const displays::window::Settings& s) {
     return std::string("# TAVIRO's settings, written when the player ends. Options on the command\n"
                        "# line win for their run and are kept here.\n"
                        "# The look: sharp, nearest or integer.\n"
@@ -156,7 +157,7 @@ std::atomic<const Prepared*> ready = nullptr;
 
 } // namespace
 
-void prepare_settings(const fs::path& file, const pc::window::Settings& settings) {
+void prepare_settings(const fs::path& file, const displays::window::Settings& settings) {
     // The copy not in use is filled, then made the one in use.
     Prepared& p = ready.load() == &prepared[0] ? prepared[1] : prepared[0];
     p.file = file.string();

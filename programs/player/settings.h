@@ -3,7 +3,7 @@
 // at the start and written when the player ends.
 #pragma once
 
-#include "window.h"
+#include "window_settings.h"
 
 #include <filesystem>
 #include <string>
@@ -12,8 +12,8 @@
 namespace taviro {
 
 // The looks by the names the command line and the settings file give them.
-bool look_from_name(std::string_view name, pc::Look& look);
-const char* look_name(pc::Look look);
+bool look_from_name(std::string_view name, displays::Look& look);
+const char* look_name(displays::Look look);
 
 // $XDG_CONFIG_HOME/taviro/taviro.conf, else ~/.config/taviro/taviro.conf.
 std::filesystem::path settings_path();
@@ -24,14 +24,15 @@ std::filesystem::path default_screenshots();
 
 // Takes what the file holds into settings. A missing file is no fault; one that cannot be read
 // or holds a line not understood leaves settings as they were: false, with the reason.
-bool read_settings(const std::filesystem::path& file, pc::window::Settings& settings,
+bool read_settings(const std::filesystem::path& file, displays::window::Settings& settings,
                    std::string& error);
 
-std::string settings_text(const pc::window::Settings& settings);
+std::string settings_text(const displays::window::Settings& settings);
 
 // The file's text made ready at each change, and written (through a new file renamed over the
 // old) when the program ends, also from a signal handler: the writing is async-signal-safe.
-void prepare_settings(const std::filesystem::path& file, const pc::window::Settings& settings);
+void prepare_settings(const std::filesystem::path& file,
+                      const displays::window::Settings& settings);
 void write_prepared_settings();
 
 } // namespace taviro

@@ -117,7 +117,8 @@ void put_16(std::vector<unsigned char>& out, std::int64_t value) {
 void put_colours(std::vector<unsigned char>& out, const std::array<std::uint32_t, 256>& colours,
                  int count) {
     for (int i = 0; i < count; ++i)
-        out.insert(out.end(), {pc::red(colours[i]), pc::green(colours[i]), pc::blue(colours[i])});
+        out.insert(out.end(), {displays::red(colours[i]), displays::green(colours[i]),
+                               displays::blue(colours[i])});
 }
 
 } // namespace
@@ -139,7 +140,7 @@ GifRecording::~GifRecording() {
 
 // Each GIF frame shows the display frame delivered last by its start; the first display
 // frame stands for the time since the clock started.
-void GifRecording::frame(std::int64_t number, const pc::ShownScreen& screen) {
+void GifRecording::frame(std::int64_t number, const displays::ShownScreen& screen) {
     std::int64_t next_frame_ns = pc::frame_boundary(number + 1);
     if (next_slot_cs_ * ns_per_cs >= next_frame_ns)
         return;
@@ -160,7 +161,7 @@ void GifRecording::frame(std::int64_t number, const pc::ShownScreen& screen) {
 }
 
 // Encodes what changed since the last frame as the next; false when the picture is the same.
-bool GifRecording::add(const pc::ShownScreen& screen) {
+bool GifRecording::add(const displays::ShownScreen& screen) {
     constexpr int width = pc::screen_width, height = pc::screen_height;
     const bool first = !frames_;
     const auto& colours = screen.colours;

@@ -17,7 +17,7 @@ class GifRecording : public Recording {
   public:
     explicit GifRecording(const std::string& path);
     ~GifRecording() override;
-    void frame(std::int64_t number, const pc::ShownScreen& screen) override;
+    void frame(std::int64_t number, const displays::ShownScreen& screen) override;
     void finish(std::int64_t end_ns) override;
     void abandon() override;
 
@@ -32,7 +32,7 @@ class GifRecording : public Recording {
         std::int64_t delay_cs = 0;
     };
 
-    bool add(const pc::ShownScreen& screen);
+    bool add(const displays::ShownScreen& screen);
     int colours_of(const Colours& colours);
     void write_change(std::vector<unsigned char>& out, const Change& change, int global);
     void write_file();

@@ -7,7 +7,7 @@
 #include "datadir.h"
 #include "gif_recording.h"
 #include "headless.h"
-#include "screenshot.h"
+#include "shown_screen_png.h"
 #include "taviro.h"
 #include "video_module.h"
 
@@ -69,7 +69,7 @@ struct Recorder {
     fs::path out = "capture";
     long hold = 105;
     int waits = 0;
-    pc::ShownScreen shown; // for the pages and every recording
+    displays::ShownScreen shown; // for the pages and every recording
     std::vector<std::pair<std::string, std::unique_ptr<record::Recording>>> recordings;
 };
 
@@ -86,7 +86,7 @@ Recorder recorder;
 // Also on the intro's own fatal exits, which end the program from inside the library: the
 // recordings then show the run up to the error, which is where one wants to look.
 void finish() {
-    std::int64_t end = pc::headless::now_ns();
+    std::int64_t end = displays::headless::now_ns();
     for (auto& [name, recording] : recorder.recordings) {
         try {
             recording->finish(end);
@@ -189,7 +189,7 @@ void write_page(int wait) {
     if (fd < 0)
         fail("cannot write " + path + ": " + std::strerror(errno));
     close(fd);
-    if (!pc::write_screen_png(page.writing(), recorder.shown, &message)) {
+    if (!displays::write_screen_png(page.writing(), recorder.shown, &message)) {
         if (auto at = message.find(page.writing()); at != std::string::npos)
             message.replace(at, page.writing().size(), path);
         fail(message);
@@ -265,7 +265,7 @@ int main(int argc, char** argv) {
     if (!options.video.empty())
         start(options.video, options.video_module->start);
     if (!recorder.recordings.empty())
-        pc::headless::on_frame([](const pc::headless::Frame& f) {
+        displays::headless::on_frame([](const displays::headless::Frame& f) {
             recorder.shown.update();
             try {
                 for (auto& [name, recording] : recorder.recordings)
@@ -275,10 +275,10 @@ int main(int argc, char** argv) {
             }
         });
     // The screen a viewer sees for the whole wait: memory and DAC as they are when it begins.
-    pc::headless::on_key_wait([] {
+    displays::headless::on_key_wait([] {
         recorder.shown.update();
         write_page(++recorder.waits);
-        return pc::headless::KeyPress{recorder.hold, {13}};
+        return displays::headless::KeyPress{recorder.hold, {13}};
     });
     std::atexit(finish);
     return taviro::main();

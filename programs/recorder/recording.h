@@ -42,7 +42,7 @@ class Recording {
     virtual ~Recording() = default;
     // The screen as shown when display frame `number` begins: one record, which the recorder
     // takes once for all its recordings.
-    virtual void frame(std::int64_t number, const pc::ShownScreen& screen) = 0;
+    virtual void frame(std::int64_t number, const displays::ShownScreen& screen) = 0;
     // Completes the file, the last screen lasting until end_ns on the display's clock. A run in
     // which nothing was shown leaves no file.
     virtual void finish(std::int64_t end_ns) = 0;

@@ -76,7 +76,7 @@ std::int64_t in_frames(std::int64_t ns) {
 } // namespace
 
 VideoRecording::VideoRecording(const std::string& path)
-    : Recording(std::filesystem::absolute(path)), sharp_(width, height, pc::Look::sharp),
+    : Recording(std::filesystem::absolute(path)), sharp_(width, height, displays::Look::sharp),
       scaled_(width * height) {
     try {
         open();
@@ -142,7 +142,7 @@ VideoRecording::~VideoRecording() {
     abandon();
 }
 
-void VideoRecording::frame(std::int64_t number, const pc::ShownScreen& screen) {
+void VideoRecording::frame(std::int64_t number, const displays::ShownScreen& screen) {
     if (pending_ && screen.appearance == appearance_)
         return;
     // The first screen stands for the time since the clock started.

@@ -23,7 +23,7 @@ class VideoRecording : public Recording {
 
     explicit VideoRecording(const std::string& path);
     ~VideoRecording() override;
-    void frame(std::int64_t number, const pc::ShownScreen& screen) override;
+    void frame(std::int64_t number, const displays::ShownScreen& screen) override;
     void finish(std::int64_t end_ns) override;
     void abandon() override;
 
@@ -41,7 +41,7 @@ class VideoRecording : public Recording {
     AVFrame* pending_ = nullptr;  // the screen shown now, sent once it is known how long it lasts
     std::int64_t appearance_ = 0; // the screen's in pending_
     AVPacket* packet_ = nullptr;
-    pc::Scaler sharp_; // the window's sharp look at the video's size
+    displays::Scaler sharp_; // the window's sharp look at the video's size
     std::vector<std::uint32_t> scaled_;
     std::map<std::int64_t, std::int64_t> durations_; // by timestamp, of the frames sent
 };

@@ -98,7 +98,7 @@ std::vector<png_byte> to_bytes(const Rgba& rgba) {
 }
 
 bool metal(std::uint32_t c) {
-    int r = pc::red(c), g = pc::green(c), b = pc::blue(c);
+    int r = displays::red(c), g = displays::green(c), b = displays::blue(c);
     return std::max({r, g, b}) - std::min({r, g, b}) < 48 && r + g + b > 3 * 35;
 }
 
@@ -138,11 +138,13 @@ Rgba cut_out(const std::vector<std::uint32_t>& crop) {
                 }
             std::uint32_t c = crop[y * crop_w + x];
             // The glow's purple: red and blue over green. Grey and the sky's dark have none.
-            double light = std::max(0, std::min(pc::red(c), pc::blue(c)) - pc::green(c)) / 255.0;
+            double light =
+                std::max(0, std::min(displays::red(c), displays::blue(c)) - displays::green(c)) /
+                255.0;
             double alpha = distance <= outline_reach ? 1.0
                            : distance <= glow_reach  ? std::min(1.0, light * 2.5)
                                                      : 0.0;
-            for (BYTE channel : {pc::red(c), pc::green(c), pc::blue(c)})
+            for (BYTE channel : {displays::red(c), displays::green(c), displays::blue(c)})
                 out.push_back(channel * alpha);
             out.push_back(alpha);
         }
@@ -173,7 +175,7 @@ int main(int argc, char** argv) {
     BYTE* picture = nullptr;
     readpcxfilebuf(taviro::title_picture, &picture);
     std::uint32_t colours[256];
-    pc::dac_colours(pc::dac_registers(), colours);
+    displays::dac_colours(pc::dac_registers(), colours);
     std::vector<std::uint32_t> shown;
     for (int y = crop_y; y < crop_y + crop_h; ++y)
         for (int x = crop_x; x < crop_x + crop_w; ++x)

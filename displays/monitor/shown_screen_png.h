@@ -6,10 +6,10 @@
 
 #include <string>
 
-namespace pc {
+namespace displays {
 
 // Writes the screen as an 8-bit palette PNG of its indices whose palette is its colours. False,
 // with the reason in *error, when the file cannot be written; a partly written file is removed.
 bool write_screen_png(const std::string& path, const ShownScreen& screen, std::string* error);
 
-} // namespace pc
+} // namespace displays

@@ -1,4 +1,4 @@
-#include "screenshot.h"
+#include "shown_screen_png.h"
 
 #include <png.h>
 
@@ -11,7 +11,9 @@
 #include <cstdio>
 #include <cstring>
 
-namespace pc {
+namespace displays {
+
+using namespace pc;
 namespace {
 
 struct Failure {
@@ -109,4 +111,4 @@ bool write_screen_png(const std::string& path, std::string* error) {
     return written;
 }
 
-} // namespace pc
+} // namespace displays

@@ -10,7 +10,9 @@
 #include <immintrin.h>
 #endif
 
-namespace pc {
+namespace displays {
+
+using namespace pc;
 namespace {
 
 using Eight = Widening::Eight;
@@ -348,4 +350,4 @@ void scale_screen(const std::uint8_t* screen, const std::uint32_t* colours, int 
     Scaler(width, height, look).draw(screen, colours, dest, dest_pitch);
 }
 
-} // namespace pc
+} // namespace displays

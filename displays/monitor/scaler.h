@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace pc {
+namespace displays {
 
 enum class Look { sharp, nearest, integer };
 
@@ -106,4 +106,4 @@ void scale_picture(const std::uint8_t* source, int source_width, const std::uint
 void scale_screen(const std::uint8_t* screen, const std::uint32_t* colours, int width, int height,
                   Look look, std::uint32_t* dest, int dest_pitch);
 
-} // namespace pc
+} // namespace displays

@@ -1,6 +1,6 @@
 // The screen as a palette PNG: indices and DAC kept exactly, nothing left behind on failure.
 
-#include "screenshot.h"
+#include "shown_screen_png.h"
 
 #include <png.h>
 
@@ -39,11 +39,11 @@ Screen test_screen() {
 }
 
 // The screen as a display shows it, its colours from its DAC.
-pc::ShownScreen shown(const Screen& s) {
-    pc::ShownScreen shown;
+displays::ShownScreen shown(const Screen& s) {
+    displays::ShownScreen shown;
     std::copy(s.pixels.begin(), s.pixels.end(), shown.pixels.begin());
     std::copy(s.dac.begin(), s.dac.end(), shown.dac.begin());
-    pc::dac_colours(shown.dac.data(), shown.colours.data());
+    displays::dac_colours(shown.dac.data(), shown.colours.data());
     return shown;
 }
 
@@ -113,7 +113,7 @@ class Screenshot : public ::testing::Test {
 TEST_F(Screenshot, KeepsEveryIndexWithTheDacWidenedAsAMonitorShowsIt) {
     Screen s = test_screen();
     std::string error;
-    ASSERT_TRUE(pc::write_screen_png(dir / "shot.png", shown(s), &error)) << error;
+    ASSERT_TRUE(displays::write_screen_png(dir / "shot.png", shown(s), &error)) << error;
     Png png = read_palette_png(dir / "shot.png");
     EXPECT_EQ(png.colour_type, PNG_COLOR_TYPE_PALETTE);
     EXPECT_EQ(png.bit_depth, 8);
@@ -152,7 +152,7 @@ TEST_F(Screenshot, FailureNamesTheFileAndLeavesNothingOfItsOwn) {
         auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
         setrlimit(RLIMIT_FSIZE, &limited);
         std::string error;
-        bool written = pc::write_screen_png(c.path, shown(s), &error);
+        bool written = displays::write_screen_png(c.path, shown(s), &error);
         setrlimit(RLIMIT_FSIZE, &unlimited);
         std::signal(SIGXFSZ, old_handler);
         EXPECT_FALSE(written) << c.what;
