@@ -75,8 +75,16 @@ std::FILE* open_regular_file(const char* name);
 int open_regular(const char* name, int flags);
 
 // --- VGA ports ----------------------------------------------------------------------------
-// 3C7h DAC read index, 3C8h DAC write index, 3C9h DAC data (6-bit), 3DAh input status
-// (bit 3: vertical retrace).
+
+// The DAC: an index port names the register the next reads or writes of the data port go to;
+// the data port then takes or gives red, green and blue (6 bits each), and moves on to the
+// next register by itself after every third.
+constexpr std::uint16_t dac_read_index = 0x3C7;
+constexpr std::uint16_t dac_write_index = 0x3C8;
+constexpr std::uint16_t dac_data = 0x3C9;
+// The input status register, whose bit retrace_bit is set during vertical retrace.
+constexpr std::uint16_t input_status = 0x3DA;
+constexpr BYTE retrace_bit = 0x08;
 
 void outportb(std::uint16_t port, BYTE value);
 // rep outsb: count bytes to one port in turn, as as many outportb calls would write them (and

@@ -17,12 +17,6 @@
 namespace pc {
 namespace {
 
-constexpr std::uint16_t dac_read_index = 0x3C7;
-constexpr std::uint16_t dac_write_index = 0x3C8;
-constexpr std::uint16_t dac_data = 0x3C9;
-constexpr std::uint16_t input_status = 0x3DA;
-constexpr BYTE retrace_bit = 0x08;
-
 struct Vga {
     int mode = 3;
     std::array<BYTE, dac_size> dac{};

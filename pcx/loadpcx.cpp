@@ -24,9 +24,9 @@ std::uint16_t ImageWidth = 320, ImageHeight = 200;
 
 namespace {
 
-constexpr std::uint16_t dac_read_index = 0x3C7;
-constexpr std::uint16_t dac_write_index = 0x3C8;
-constexpr std::uint16_t dac_data = 0x3C9;
+using pc::dac_data;
+using pc::dac_read_index;
+using pc::dac_write_index;
 constexpr std::int16_t dac_register_count = 256;
 constexpr std::uint16_t row_bytes = 320; // both row buffers
 constexpr std::uint16_t palette_block = 769;

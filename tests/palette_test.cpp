@@ -48,16 +48,16 @@ TEST_F(Palettes, RegistersThroughThePortsWithOneIndexWrite) {
     const Bytes red{1, 2, 3}, green{11, 12, 13}, blue{21, 22, 23};
     trace();
     setNDACR(254, 3, red.data(), green.data(), blue.data()); // the index wraps past 255
-    EXPECT_EQ(count(0x3C8, true), 1);
-    EXPECT_EQ(count(0x3C9, true), 9);
+    EXPECT_EQ(count(pc::dac_write_index, true), 1);
+    EXPECT_EQ(count(pc::dac_data, true), 9);
     EXPECT_EQ(registers(254, 2), (Bytes{1, 11, 21, 2, 12, 22}));
     EXPECT_EQ(registers(0, 1), (Bytes{3, 13, 23}));
 
     Bytes r(3), g(3), b(3);
     trace();
     getNDACR(254, 3, r.data(), g.data(), b.data());
-    EXPECT_EQ(count(0x3C7, true), 1);
-    EXPECT_EQ(count(0x3C9, false), 9);
+    EXPECT_EQ(count(pc::dac_read_index, true), 1);
+    EXPECT_EQ(count(pc::dac_data, false), 9);
     EXPECT_EQ(r, red);
     EXPECT_EQ(g, green);
     EXPECT_EQ(b, blue);
@@ -76,10 +76,12 @@ TEST_F(Palettes, CountsOfZeroOrLessWriteTheIndexOnly) {
         std::uint16_t index_port;
         void (*call)(BYTE*, std::int16_t);
     } cases[] = {
-        {"getNDACR", 0x3C7, [](BYTE* p, std::int16_t n) { getNDACR(3, n, p, p, p); }},
-        {"setNDACR", 0x3C8, [](BYTE* p, std::int16_t n) { setNDACR(3, n, p, p, p); }},
-        {"greyCtrl", 0x3C8, [](BYTE* p, std::int16_t n) { greyCtrl(3, n, p, p, p, 100); }},
-        {"brightCtrl", 0x3C8, [](BYTE* p, std::int16_t n) { brightCtrl(3, n, p, p, p, 100); }},
+        {"getNDACR", pc::dac_read_index, [](BYTE* p, std::int16_t n) { getNDACR(3, n, p, p, p); }},
+        {"setNDACR", pc::dac_write_index, [](BYTE* p, std::int16_t n) { setNDACR(3, n, p, p, p); }},
+        {"greyCtrl", pc::dac_write_index,
+         [](BYTE* p, std::int16_t n) { greyCtrl(3, n, p, p, p, 100); }},
+        {"brightCtrl", pc::dac_write_index,
+         [](BYTE* p, std::int16_t n) { brightCtrl(3, n, p, p, p, 100); }},
     };
     for (const Case& c : cases) {
         for (std::int16_t n : {0, -1, -32768}) {
@@ -112,10 +114,10 @@ TEST_F(Palettes, GreyLevelsWeighThreeFiveTwoAndTruncateTwice) {
     for (const Case& c : cases) {
         trace();
         greyCtrl(9, 1, &c.red, &c.green, &c.blue, c.percent);
-        EXPECT_EQ(ports, (std::vector<pc::PortAccess>{{0x3C8, 9, true},
-                                                      {0x3C9, c.grey, true},
-                                                      {0x3C9, c.grey, true},
-                                                      {0x3C9, c.grey, true}}))
+        EXPECT_EQ(ports, (std::vector<pc::PortAccess>{{pc::dac_write_index, 9, true},
+                                                      {pc::dac_data, c.grey, true},
+                                                      {pc::dac_data, c.grey, true},
+                                                      {pc::dac_data, c.grey, true}}))
             << int{c.red} << "," << int{c.green} << "," << int{c.blue} << " at " << c.percent;
     }
 }
@@ -123,10 +125,10 @@ TEST_F(Palettes, GreyLevelsWeighThreeFiveTwoAndTruncateTwice) {
 TEST_F(Palettes, TheColourCubeWritesEachRegisterInTurn) {
     trace();
     setRGBPalette();
-    EXPECT_EQ(count(0x3C8, true), 256);
+    EXPECT_EQ(count(pc::dac_write_index, true), 256);
     std::vector<BYTE> order;
     for (const pc::PortAccess& a : ports)
-        if (a.port == 0x3C8)
+        if (a.port == pc::dac_write_index)
             order.push_back(a.value);
     EXPECT_TRUE(std::is_sorted(order.begin(), order.end()));
     struct Case {

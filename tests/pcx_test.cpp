@@ -406,10 +406,10 @@ TEST_F(Pictures, FadesWriteTheDac102TimesAndWait101Retraces) {
         displays::headless::on_frame(nullptr);
         EXPECT_EQ(displays::headless::frame_number() - start, 101) << c.what;
         auto index_writes = std::count_if(ports.begin(), ports.end(), [](const pc::PortAccess& a) {
-            return a.write && a.port == 0x3C8 && a.value == 0;
+            return a.write && a.port == pc::dac_write_index && a.value == 0;
         });
         auto data = std::count_if(ports.begin(), ports.end(),
-                                  [](const pc::PortAccess& a) { return a.port == 0x3C9; });
+                                  [](const pc::PortAccess& a) { return a.port == pc::dac_data; });
         EXPECT_EQ(index_writes, 102) << c.what;
         EXPECT_EQ(data, 102 * 768) << c.what;
         ASSERT_EQ(shown.size(), 101u) << c.what;
@@ -605,11 +605,14 @@ TEST_F(Pictures, TheMasterPaletteComesFromTheFirstInstallOnly) {
         EXPECT_EQ(master_palette(), six_bit(sprite));
         EXPECT_EQ(dac(), six_bit(sprite));
         ASSERT_GE(ports.size(), 769u);
-        EXPECT_EQ(ports[0], (pc::PortAccess{0x3C8, 0, true}));
+        EXPECT_EQ(ports[0], (pc::PortAccess{pc::dac_write_index, 0, true}));
         EXPECT_TRUE(
-            std::all_of(ports.begin() + 1, ports.begin() + 769,
-                        [](const pc::PortAccess& a) { return a.port == 0x3C9 && a.value == 0; }));
-        EXPECT_EQ(std::count(ports.begin(), ports.end(), pc::PortAccess{0x3C8, 0, true}), 103);
+            std::all_of(ports.begin() + 1, ports.begin() + 769, [](const pc::PortAccess& a) {
+                return a.port == pc::dac_data && a.value == 0;
+            }));
+        EXPECT_EQ(
+            std::count(ports.begin(), ports.end(), pc::PortAccess{pc::dac_write_index, 0, true}),
+            103);
         EXPECT_EQ(rgb_check, 1);
         readpcxfilebuf("first.pcx", &buffer);
         pc::farfree(buffer);

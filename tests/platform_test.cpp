@@ -186,9 +186,9 @@ TEST_F(Files, OnlyRegularFilesOpenAndNoDescriptorIsLeft) {
 using Dac = Machine;
 
 TEST_F(Dac, WritesAdvanceByThemselvesAndKeepSixBits) {
-    pc::outportb(0x3C8, 254);
+    pc::outportb(pc::dac_write_index, 254);
     for (BYTE v : {1, 2, 3, 0xFF, 0x40, 0x7F, 9})
-        pc::outportb(0x3C9, v);
+        pc::outportb(pc::dac_data, v);
     const BYTE* dac = pc::dac_registers();
     EXPECT_THAT(std::vector<BYTE>(dac + 254 * 3, dac + 256 * 3),
                 ::testing::ElementsAre(1, 2, 3, 63, 0, 63));
@@ -196,13 +196,13 @@ TEST_F(Dac, WritesAdvanceByThemselvesAndKeepSixBits) {
 }
 
 TEST_F(Dac, ReadsAdvanceByThemselves) {
-    pc::outportb(0x3C8, 10);
+    pc::outportb(pc::dac_write_index, 10);
     for (BYTE v : {4, 5, 6, 7, 8, 9})
-        pc::outportb(0x3C9, v);
-    pc::outportb(0x3C7, 10);
+        pc::outportb(pc::dac_data, v);
+    pc::outportb(pc::dac_read_index, 10);
     std::vector<BYTE> read;
     for (int i = 0; i < 6; ++i)
-        read.push_back(pc::inportb(0x3C9));
+        read.push_back(pc::inportb(pc::dac_data));
     EXPECT_THAT(read, ::testing::ElementsAre(4, 5, 6, 7, 8, 9));
 }
 
@@ -214,8 +214,10 @@ TEST_F(Dac, AStringOfWritesActsAsTheWritesOneByOne) {
         int components_before; // written one by one after the index
         std::size_t count;
         std::uint16_t port;
-    } cases[] = {{0, 0, 768, 0x3C9}, {0, 0, 0, 0x3C9},    {10, 0, 7, 0x3C9},    {10, 1, 30, 0x3C9},
-                 {10, 2, 2, 0x3C9},  {250, 0, 60, 0x3C9}, {255, 1, 800, 0x3C9}, {7, 0, 5, 0x3C8}};
+    } cases[] = {{0, 0, 768, pc::dac_data},   {0, 0, 0, pc::dac_data},
+                 {10, 0, 7, pc::dac_data},    {10, 1, 30, pc::dac_data},
+                 {10, 2, 2, pc::dac_data},    {250, 0, 60, pc::dac_data},
+                 {255, 1, 800, pc::dac_data}, {7, 0, 5, pc::dac_write_index}};
     std::vector<BYTE> values(800);
     for (std::size_t i = 0; i < values.size(); ++i)
         values[i] = static_cast<BYTE>(i * 37 + 200); // the top two bits set too
@@ -226,15 +228,15 @@ TEST_F(Dac, AStringOfWritesActsAsTheWritesOneByOne) {
             for (int one_by_one = 0; one_by_one < 2; ++one_by_one) {
                 displays::headless::reset();
                 pc::trace_ports(traced ? &logs[one_by_one] : nullptr);
-                pc::outportb(0x3C8, c.start);
+                pc::outportb(pc::dac_write_index, c.start);
                 for (int k = 0; k < c.components_before; ++k)
-                    pc::outportb(0x3C9, 63);
+                    pc::outportb(pc::dac_data, 63);
                 if (one_by_one)
                     for (std::size_t i = 0; i < c.count; ++i)
                         pc::outportb(c.port, values[i]);
                 else
                     pc::outportsb(c.port, values.data(), c.count);
-                pc::outportb(0x3C9, 1); // where the index was left
+                pc::outportb(pc::dac_data, 1); // where the index was left
                 pc::trace_ports(nullptr);
                 dacs[one_by_one] = Bytes(pc::dac_registers(), pc::dac_registers() + 768);
             }
@@ -251,20 +253,20 @@ TEST_F(Dac, AStringOfWritesActsAsTheWritesOneByOne) {
 TEST_F(Dac, TraceRecordsEveryAccess) {
     std::vector<pc::PortAccess> log;
     pc::trace_ports(&log);
-    pc::outportb(0x3C8, 3);
-    pc::inportb(0x3C9);
+    pc::outportb(pc::dac_write_index, 3);
+    pc::inportb(pc::dac_data);
     pc::trace_ports(nullptr);
-    pc::outportb(0x3C8, 4);
-    EXPECT_THAT(log, ::testing::ElementsAre(pc::PortAccess{0x3C8, 3, true},
-                                            pc::PortAccess{0x3C9, 0, false}));
+    pc::outportb(pc::dac_write_index, 4);
+    EXPECT_THAT(log, ::testing::ElementsAre(pc::PortAccess{pc::dac_write_index, 3, true},
+                                            pc::PortAccess{pc::dac_data, 0, false}));
 }
 
 using ShownScreen = Machine;
 
 void set_register(BYTE reg, BYTE red, BYTE green, BYTE blue) {
-    pc::outportb(0x3C8, reg);
+    pc::outportb(pc::dac_write_index, reg);
     for (BYTE v : {red, green, blue})
-        pc::outportb(0x3C9, v);
+        pc::outportb(pc::dac_data, v);
 }
 
 // A display redraws only when the screen looks different, and shows text mode as black.
