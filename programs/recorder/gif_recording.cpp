@@ -224,83 +224,90 @@ void GifRecording::finish(std::int64_t end_ns) {
     keep_file();
 }
 
-// The frame's image in the file's colours when they are its own, else in a table of its own of
-// the colours it shows, each once; the pixels kept from the last frame transparent when that
-// is smaller. A frame that lasts past the longest delay is followed by one transparent pixel.
-void GifRecording::write_change(std::vector<unsigned char>& out, const Change& c, int global) {
-    if (!c.delay_cs)
-        return;
+// The frame's indices in the file: the file's own colours when the frame shows those, else a
+// table of its own of the colours it shows, each once, sorted.
+GifRecording::FrameColours GifRecording::frame_colours(const Change& c, int global) const {
     const Colours& colours = colours_[c.colours];
-    bool local = c.colours != global;
-    std::array<int, 256> index; // the file's for each of the screen's
-    Colours table = colours;
-    int entries = 256;
-    if (local) {
-        // The colours the screen's indices show, sorted, each once.
-        bool seen[256] = {};
-        for (pc::BYTE p : c.pixels)
-            seen[p] = true;
-        std::array<std::pair<std::uint32_t, int>, 256> shown;
-        int count = 0;
+    FrameColours f{c.colours != global, colours, 256, {}};
+    if (!f.local) {
         for (int i = 0; i < 256; ++i)
-            if (seen[i])
-                shown[count++] = {colours[i], i};
-        std::sort(shown.begin(), shown.begin() + count);
-        entries = 0;
-        for (int k = 0; k < count; ++k) {
-            if (!k || shown[k].first != shown[k - 1].first)
-                table[entries++] = shown[k].first;
-            index[shown[k].second] = entries - 1;
-        }
-    } else {
-        for (int i = 0; i < 256; ++i)
-            index[i] = i;
+            f.index[i] = i;
+        return f;
     }
+    bool seen[256] = {};
+    for (pc::BYTE p : c.pixels)
+        seen[p] = true;
+    std::array<std::pair<std::uint32_t, int>, 256> shown;
+    int count = 0;
+    for (int i = 0; i < 256; ++i)
+        if (seen[i])
+            shown[count++] = {colours[i], i};
+    std::sort(shown.begin(), shown.begin() + count);
+    f.entries = 0;
+    for (int k = 0; k < count; ++k) {
+        if (!k || shown[k].first != shown[k - 1].first)
+            f.table[f.entries++] = shown[k].first;
+        f.index[shown[k].second] = f.entries - 1;
+    }
+    return f;
+}
+
+// The frame's image data, the pixels kept from the last frame transparent when that is
+// smaller: with a quarter of them kept or more the transparent image is taken as it is (the
+// opaque one was seldom smaller, and by a few bytes), else the opaque image is encoded until it
+// is the larger.
+GifRecording::Image GifRecording::encode_image(const Change& c, const FrameColours& f) {
     std::vector<pc::BYTE> image(c.pixels.size());
     bool changes[256] = {};
     std::size_t kept_pixels = 0;
     for (std::size_t i = 0; i < image.size(); ++i) {
-        image[i] = static_cast<pc::BYTE>(index[c.pixels[i]]);
+        image[i] = static_cast<pc::BYTE>(f.index[c.pixels[i]]);
         changes[image[i]] |= !c.kept[i];
         kept_pixels += c.kept[i];
     }
-    int transparent = static_cast<int>(std::find(changes, changes + 256, false) - changes);
+    Image e;
+    e.transparent = static_cast<int>(std::find(changes, changes + 256, false) - changes);
     // The table holds the transparent index too, when there is room for it.
-    int needed = std::max(entries, local && kept_pixels ? std::min(transparent + 1, 256) : 1);
-    int bits = 1;
-    while (1 << bits < needed)
-        ++bits;
-    int code_size = std::max(bits, 2);
-    // Transparent first, when it can be; with a quarter of the pixels kept or more that is taken
-    // as it is (the opaque image was seldom smaller, and by a few bytes), else the opaque image
-    // is encoded until it is the larger.
-    std::vector<unsigned char> data;
-    if (kept_pixels && transparent < (1 << bits)) {
+    int needed = std::max(f.entries, f.local && kept_pixels ? std::min(e.transparent + 1, 256) : 1);
+    while (1 << e.bits < needed)
+        ++e.bits;
+    int code_size = std::max(e.bits, 2);
+    if (kept_pixels && e.transparent < (1 << e.bits)) {
         std::vector<pc::BYTE> clear = image;
         for (std::size_t i = 0; i < clear.size(); ++i)
             if (c.kept[i])
-                clear[i] = static_cast<pc::BYTE>(transparent);
-        encode_lzw(clear.data(), clear.size(), code_size, data);
+                clear[i] = static_cast<pc::BYTE>(e.transparent);
+        encode_lzw(clear.data(), clear.size(), code_size, e.data);
     }
-    if (data.empty())
-        transparent = -1;
+    if (e.data.empty())
+        e.transparent = -1;
     std::vector<unsigned char> opaque;
-    if ((data.empty() || kept_pixels * 4 < image.size()) &&
+    if ((e.data.empty() || kept_pixels * 4 < image.size()) &&
         encode_lzw(image.data(), image.size(), code_size, opaque,
-                   data.empty() ? SIZE_MAX : data.size())) {
-        data = std::move(opaque);
-        transparent = -1;
+                   e.data.empty() ? SIZE_MAX : e.data.size())) {
+        e.data = std::move(opaque);
+        e.transparent = -1;
     }
+    return e;
+}
+
+// The frame's blocks: its graphics control (left in place when the next comes, its delay, its
+// transparency) and its image. A frame that lasts past the longest delay is followed by one
+// transparent pixel for each longest delay more.
+void GifRecording::write_change(std::vector<unsigned char>& out, const Change& c, int global) {
+    if (!c.delay_cs)
+        return;
+    const FrameColours f = frame_colours(c, global);
+    const Image e = encode_image(c, f);
     std::vector<unsigned char> nothing;
     const pc::BYTE none = 0;
     for (std::int64_t from = 0; from < c.delay_cs; from += longest_delay_cs) {
         bool again = from > 0;
-        // Graphics control: left in place when the next comes, the delay, transparency.
         out.insert(out.end(), {0x21, 0xF9, 4});
-        out.push_back(1 << 2 | (again || transparent >= 0));
+        out.push_back(1 << 2 | (again || e.transparent >= 0));
         put_16(out, std::min(c.delay_cs - from, longest_delay_cs));
         out.insert(out.end(),
-                   {static_cast<unsigned char>(again ? 0 : std::max(transparent, 0)), 0});
+                   {static_cast<unsigned char>(again ? 0 : std::max(e.transparent, 0)), 0});
         out.push_back(0x2C);
         for (int v :
              {again ? 0 : c.left, again ? 0 : c.top, again ? 1 : c.width, again ? 1 : c.height})
@@ -313,10 +320,10 @@ void GifRecording::write_change(std::vector<unsigned char>& out, const Change& c
             ++frames_;
             continue;
         }
-        out.push_back(local ? 0x80 | (bits - 1) : 0);
-        if (local)
-            put_colours(out, table, 1 << bits);
-        out.insert(out.end(), data.begin(), data.end());
+        out.push_back(f.local ? 0x80 | (e.bits - 1) : 0);
+        if (f.local)
+            put_colours(out, f.table, 1 << e.bits);
+        out.insert(out.end(), e.data.begin(), e.data.end());
     }
 }
 

@@ -32,8 +32,24 @@ class GifRecording : public Recording {
         std::int64_t delay_cs = 0;
     };
 
+    // How a frame's indices stand in the file.
+    struct FrameColours {
+        bool local;                 // a table of the frame's own
+        Colours table;              // that table, or the file's
+        int entries;                // the colours in it
+        std::array<int, 256> index; // the file's or the table's index for each of the screen's
+    };
+    // A frame's image data and how it is to be read.
+    struct Image {
+        std::vector<unsigned char> data;
+        int transparent = -1; // the index that keeps the pixel below, or -1
+        int bits = 1;         // of the table's size
+    };
+
     bool add(const displays::ShownScreen& screen);
     int colours_of(const Colours& colours);
+    FrameColours frame_colours(const Change& change, int global) const;
+    static Image encode_image(const Change& change, const FrameColours& colours);
     void write_change(std::vector<unsigned char>& out, const Change& change, int global);
     void write_file();
 
