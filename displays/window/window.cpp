@@ -105,7 +105,8 @@ void choose_video_drivers() {
     const char* named = std::getenv("SDL_VIDEODRIVER");
     if (named && *named)
         return;
-    // Wayland is not tried where no compositor can be found, which only adds its own complaint.
+    // Wayland is tried only where WAYLAND_DISPLAY or XDG_RUNTIME_DIR is set, as a compositor's
+    // session sets them; elsewhere it finds none and only adds its own complaint.
     bool wayland = std::getenv("WAYLAND_DISPLAY") || std::getenv("XDG_RUNTIME_DIR");
     std::string drivers;
     for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
