@@ -629,6 +629,16 @@ class RecorderTest(unittest.TestCase):
         self.assertRegex(r.stderr, r"^taviro-record: cannot record a video: "
                          r"\S*/taviro/taviro-record-video\.so is missing\n$")
         self.assertEqual(list(alone.iterdir()), [alone / "taviro-record"])
+        # Reading the command line needs no module.
+        r = subprocess.run([*copy, "--video", "run.mp4", "--help"], cwd=alone,
+                           capture_output=True, text=True, timeout=LIMIT)
+        self.assertEqual((r.returncode, r.stderr), (0, ""))
+        self.assertTrue(r.stdout.startswith("usage: taviro-record"), r.stdout)
+        r = subprocess.run([*copy, "--video", "run.avi"], cwd=alone, capture_output=True,
+                           text=True, timeout=LIMIT)
+        self.assertEqual(r.returncode, 2, r.stderr)
+        self.assertTrue(r.stderr.startswith("taviro-record: --video: run.avi is not"), r.stderr)
+        self.assertEqual(list(alone.iterdir()), [alone / "taviro-record"])
         r = subprocess.run([*copy, "--gif", "run.gif"], cwd=alone, capture_output=True, text=True,
                            timeout=LIMIT)
         self.assertEqual(r.returncode, 0, r.stderr)

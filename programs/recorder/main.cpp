@@ -9,6 +9,7 @@
 #include "headless.h"
 #include "shown_screen_png.h"
 #include "taviro.h"
+#include "video_formats.h"
 #include "video_module.h"
 
 #include <dlfcn.h>
@@ -105,7 +106,6 @@ void finish() {
 
 struct Options {
     std::string gif, video, data;
-    const record::VideoModule* video_module = nullptr;
 };
 
 // From beside the recorder: in the build tree, else where an install puts it.
@@ -150,9 +150,7 @@ std::string take(Options& o, std::string_view name, const std::string& value) {
     } else if (name == "video") {
         if (std::string problem = take_output(o.video, "--video", value); !problem.empty())
             return problem;
-        if (!o.video_module)
-            o.video_module = load_video_module();
-        if (!o.video_module->format_known(value))
+        if (!record::video_format(value))
             return "--video: " + value + " is not a .mp4, .webm or .mkv file";
     } else if (name == "hold") {
         char* end = nullptr;
@@ -251,6 +249,7 @@ template <class Start> void start(const std::string& path, Start begin) {
 int main(int argc, char** argv) {
     Options options = parse(argc, argv);
     refuse_one_file_twice(options);
+    const record::VideoModule* video = options.video.empty() ? nullptr : load_video_module();
     catch_signals();
     std::error_code error;
     fs::create_directories(recorder.out, error);
@@ -263,7 +262,7 @@ int main(int argc, char** argv) {
     if (!options.gif.empty())
         start(options.gif, std::make_unique<record::GifRecording, const std::string&>);
     if (!options.video.empty())
-        start(options.video, options.video_module->start);
+        start(options.video, video->start);
     if (!recorder.recordings.empty())
         displays::headless::on_frame([](const displays::headless::Frame& f) {
             recorder.shown.update();
