@@ -528,6 +528,16 @@ class RecorderTest(unittest.TestCase):
             self.assertTrue(usage.stdout.startswith("usage: taviro-record"))
         self.assertFalse((self.dir / "capture").exists())
 
+    def test_a_data_folder_it_cannot_enter_ends_it_with_status_1(self):
+        for folder in ["nowhere", "exd0.dat"]:
+            with self.subTest(folder=folder):
+                r = record(self.dir, "--data", folder, "--gif", "run.gif")
+                self.assertEqual(r.returncode, 1)
+                self.assertRegex(r.stderr, r"^taviro-record: cannot use the data folder "
+                                 f"{self.dir}/{folder}: [^\n]+\n$")
+                self.assertFalse((self.dir / "capture").exists())
+                self.assertFalse((self.dir / "run.gif").exists())
+
     def test_takes_a_value_after_the_option_or_after_an_equals_sign(self):
         """Each spelling gives the pages of the fixture's run at its hold, in that folder."""
         hold = self.hold

@@ -167,14 +167,15 @@ int main(int argc, char** argv) {
     refuse_one_file_twice(options);
     const record::VideoModule* video = options.video.empty() ? nullptr : load_video_module();
     catch_signals();
-    std::error_code error;
-    fs::create_directories(recorder.out, error);
-    if (error)
-        fail("cannot make " + recorder.out.string() + ": " + error.message());
+    // Before the pages' folder is made, so that a data folder that cannot be used makes none.
     if (!taviro::enter_data_dir(
             taviro::data_dir(options.data.empty() ? nullptr : options.data.c_str()),
             "taviro-record"))
         return 1;
+    std::error_code error;
+    fs::create_directories(recorder.out, error);
+    if (error)
+        fail("cannot make " + recorder.out.string() + ": " + error.message());
     if (!options.gif.empty())
         start(options.gif, std::make_unique<record::GifRecording, const std::string&>);
     if (!options.video.empty())
