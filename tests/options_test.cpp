@@ -1,7 +1,9 @@
-// The window program's command line.
+// The command lines of the player and the recorder, each against its manual page.
 
-#include "options.h"
-#include "settings.h"
+#include "player/options.h"
+#include "player/settings.h"
+#include "recorder/options.h"
+#include "test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +14,6 @@
 #include <fstream>
 #include <regex>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -137,45 +138,42 @@ TEST(Options, BadArgumentsAreNamed) {
     }
 }
 
-TEST(Options, UsageShowsEveryOption) {
-    std::string usage = taviro::usage(taviro::player_command_line);
-    for (const taviro::OptionEntry& e : taviro::player_command_line.options) {
-        std::string shown =
-            std::string("--") + e.name + (e.value ? std::string(" ") + e.value : "");
-        EXPECT_NE(usage.find(shown), std::string::npos) << shown;
-        if (e.letter) {
-            EXPECT_NE(usage.find(std::string("-") + e.letter + ", --" + e.name), std::string::npos)
-                << e.name;
+// Each program's command line with its manual page.
+struct Program {
+    const taviro::CommandLine& line;
+    const char* page;
+} const programs[] = {
+    {taviro::player_command_line, TAVIRO_PACKAGING "/taviro.6.in"},
+    {record::recorder_command_line, TAVIRO_PACKAGING "/taviro-record.1.in"},
+};
+
+TEST(CommandLines, UsageShowsEveryOptionInLinesOfAtMost80Columns) {
+    for (const Program& p : programs) {
+        std::string usage = taviro::usage(p.line);
+        EXPECT_TRUE(usage.starts_with(std::string("usage: ") + p.line.program + " [--")) << usage;
+        for (const taviro::OptionEntry& e : taviro::every_option(p.line)) {
+            std::string shown = std::string(e.letter ? std::string("-") + e.letter + ", " : "") +
+                                "--" + e.name +
+                                (e.placeholder ? std::string(" ") + e.placeholder : "");
+            EXPECT_NE(usage.find(shown), std::string::npos) << shown;
         }
+        for (const std::string& l : lines_of(usage))
+            EXPECT_LE(l.size(), 80u) << p.line.program << ": " << l;
     }
 }
 
-// The lines of one section of the manual page, up to the next.
-std::vector<std::string> man_section(const std::string& title) {
-    std::ifstream page(TAVIRO_MAN_PAGE);
+// The lines of one section of a manual page, up to the next.
+std::vector<std::string> man_section(const char* page, const std::string& title) {
+    std::ifstream in(page);
     std::vector<std::string> lines;
     bool inside = false;
-    for (std::string line; std::getline(page, line);) {
+    for (std::string line; std::getline(in, line);) {
         if (line.starts_with(".SH "))
             inside = line == ".SH " + title;
         else if (inside)
             lines.push_back(line);
     }
     return lines;
-}
-
-// Each option as the table has it: "--name VALUE", "-l, --name".
-std::set<std::string> table_forms(bool with_letters) {
-    std::set<std::string> forms;
-    for (const taviro::OptionEntry& e : taviro::player_command_line.options) {
-        std::string form = std::string("--") + e.name;
-        if (e.value)
-            form += std::string(" ") + e.value;
-        if (with_letters && e.letter)
-            form = std::string("-") + e.letter + ", " + form;
-        forms.insert(form);
-    }
-    return forms;
 }
 
 // The manual page's words without its markup: "\-" is a dash, and quoted words join their
@@ -187,24 +185,146 @@ std::string unmarked(std::string line) {
     return line;
 }
 
-TEST(Options, ManualPageAgreesWithTheTable) {
-    std::vector<std::string> synopsis = man_section("SYNOPSIS");
-    ASSERT_FALSE(synopsis.empty()) << TAVIRO_MAN_PAGE;
-    std::set<std::string> in_synopsis;
-    for (const std::string& line : synopsis)
-        if (line.starts_with(".OP ") || line.starts_with(".B "))
-            in_synopsis.insert(unmarked(line));
-    EXPECT_EQ(in_synopsis, table_forms(false));
-
-    // Each option's paragraph starts with the option as its tag, right after .TP.
-    std::vector<std::string> options = man_section("OPTIONS");
-    std::set<std::string> described;
-    for (std::size_t i = 0; i + 1 < options.size(); ++i)
-        if (options[i] == ".TP")
-            described.insert(unmarked(options[i + 1]));
-    EXPECT_EQ(described, table_forms(true));
+TEST(CommandLines, EachManualPageAgreesWithItsTable) {
+    for (const Program& p : programs) {
+        // The synopses: "[--name VALUE]" for a run, "-l | --name" for what ends at once; each
+        // option's paragraph tagged "--name VALUE" or "-l, --name" right after .TP.
+        std::set<std::string> synopsis, tags, in_synopsis, described;
+        for (const taviro::OptionEntry& e : taviro::every_option(p.line)) {
+            std::string form = std::string("--") + e.name;
+            if (e.placeholder)
+                form += std::string(" ") + e.placeholder;
+            synopsis.insert(e.letter ? std::string("-") + e.letter + " | " + form : form);
+            tags.insert(e.letter ? std::string("-") + e.letter + ", " + form : form);
+        }
+        for (const std::string& line : man_section(p.page, "SYNOPSIS"))
+            if (line.starts_with(".OP ") || line.starts_with(".BR "))
+                in_synopsis.insert(unmarked(line));
+        std::vector<std::string> options = man_section(p.page, "OPTIONS");
+        for (std::size_t i = 0; i + 1 < options.size(); ++i)
+            if (options[i] == ".TP")
+                described.insert(unmarked(options[i + 1]));
+        EXPECT_EQ(in_synopsis, synopsis) << p.page;
+        EXPECT_EQ(described, tags) << p.page;
+    }
 }
 
+// A scratch folder, removed afterwards, for what the recorder's options look at on disk.
+class RecorderOptions : public ::testing::Test {
+  protected:
+    void SetUp() override { std::ofstream(folder / "file"); }
+    void TearDown() override { std::filesystem::remove_all(folder); }
+    // The text with "@" standing for the scratch folder.
+    std::string here(std::string text) const {
+        if (auto at = text.find('@'); at != std::string::npos)
+            text.replace(at, 1, folder.string());
+        return text;
+    }
+    record::Options parse(const std::vector<std::string>& args) const {
+        std::vector<std::string> given = {"taviro-record"};
+        for (const std::string& a : args)
+            given.push_back(here(a));
+        std::vector<const char*> argv;
+        for (const std::string& a : given)
+            argv.push_back(a.c_str());
+        return record::parse_options(static_cast<int>(argv.size()), argv.data());
+    }
+    const std::filesystem::path folder = scratch_folder("taviro-record-options");
+};
+
+TEST_F(RecorderOptions, ChoicesAreTakenWithOutputsFromTheCurrentFolder) {
+    namespace fs = std::filesystem;
+    struct Case {
+        std::vector<std::string> args;
+        fs::path out;
+        std::string gif, video;
+        long hold;
+        std::string data;
+    } cases[] = {
+        {{}, "capture", "", "", 105, ""},
+        {{"--out", "pages", "--hold", "0"}, "pages", "", "", 0, ""},
+        {{"--out=@/new", "--gif", "run.gif", "--hold=400000"}, "@/new", "run.gif", "", 400000, ""},
+        {{"--ou", "p", "--ho", "7", "--vid", "a.MP4", "--da", "d"}, "p", "", "a.MP4", 7, "d"},
+        {{"--video", "x/run.webm", "--gif=../r.gif"}, "capture", "../r.gif", "x/run.webm", 105, ""},
+        {{"--video", "run.mkv", "--data", "/nonexistent"},
+         "capture",
+         "",
+         "run.mkv",
+         105,
+         "/nonexistent"},
+        {{"--out", "@", "--gif", "@/file"}, "@", "@/file", "", 105, ""},
+    };
+    auto at = [this](const std::string& path) {
+        return path.empty() ? path : fs::absolute(here(path)).string();
+    };
+    for (const Case& c : cases) {
+        record::Options o = parse(c.args);
+        std::string line;
+        for (const std::string& a : c.args)
+            line += a + " ";
+        EXPECT_EQ(o.action, record::Options::play) << line << o.error;
+        EXPECT_EQ(o.out, at(c.out)) << line;
+        EXPECT_EQ(o.gif, at(c.gif)) << line;
+        EXPECT_EQ(o.video, at(c.video)) << line;
+        EXPECT_EQ(o.hold, c.hold) << line;
+        EXPECT_EQ(o.data, c.data) << line;
+    }
+}
+
+TEST_F(RecorderOptions, BadArgumentsAreRefusedWithWhatIsWrong) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string error; // "@" the scratch folder
+    } cases[] = {
+        {{"--bogus"}, "unknown option '--bogus'"},
+        {{"-x"}, "unknown option '-x'"},
+        {{"--hold=5", "-xh"}, "unknown option '-x'"},
+        {{"extra"}, "unexpected argument 'extra'"},
+        {{"--out", "pages", "extra"}, "unexpected argument 'extra'"},
+        {{"--hold"}, "option '--hold' needs a value"},
+        {{"--out", "pages", "--gif"}, "option '--gif' needs a value"},
+        {{"--help=yes"}, "option '--help' takes no value: '--help=yes'"},
+        {{"--hold", "1x"}, "--hold: 1x is not a number of frames from 0 to 400000"},
+        {{"--hold=1x"}, "--hold: 1x is not a number of frames from 0 to 400000"},
+        {{"--hold", "-1"}, "--hold: -1 is not a number of frames from 0 to 400000"},
+        {{"--hold", ""}, "--hold:  is not a number of frames from 0 to 400000"},
+        {{"--hold", "400001"}, "--hold: 400001 is not a number of frames from 0 to 400000"},
+        {{"--hold", "99999999999999999999"},
+         "--hold: 99999999999999999999 is not a number of frames from 0 to 400000"},
+        {{"--out", ""}, "--out: the folder name is empty"},
+        {{"--out=@/file"}, "--out: @/file is not a folder"},
+        {{"--gif", ""}, "--gif: the file name is empty"},
+        {{"--gif", "@"}, "--gif: @ is a folder"},
+        {{"--gif", "new/"}, "--gif: new/ is a folder"},
+        {{"--video", ""}, "--video: the file name is empty"},
+        {{"--video", "@/"}, "--video: @/ is a folder"},
+        {{"--video", "run.avi"}, "--video: run.avi is not a .mp4, .webm or .mkv file"},
+        {{"--video", "run"}, "--video: run is not a .mp4, .webm or .mkv file"},
+        {{"--video", "mp4"}, "--video: mp4 is not a .mp4, .webm or .mkv file"},
+        {{"--data", ""}, "--data: the folder name is empty"},
+    };
+    for (const Case& c : cases) {
+        record::Options o = parse(c.args);
+        EXPECT_EQ(o.action, record::Options::bad) << c.error;
+        EXPECT_EQ(o.error, here(c.error));
+    }
+}
+
+TEST_F(RecorderOptions, HelpAndVersionWinOverWhatFollowsAndNeedNothingOfWhatWentBefore) {
+    struct Case {
+        std::vector<std::string> args;
+        record::Options::Action action;
+    } cases[] = {
+        {{"--help"}, record::Options::help},
+        {{"--out", "pages", "-h"}, record::Options::help},
+        // The video's name is checked by its ending alone: no module is loaded to know it.
+        {{"--video", "a.mp4", "--help"}, record::Options::help},
+        {{"--data", "/nonexistent", "-V", "--bogus"}, record::Options::version},
+        {{"--version"}, record::Options::version},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(parse(c.args).action, c.action) << c.args[0];
+}
 } // namespace
 
 namespace {

@@ -4,7 +4,7 @@ against what the headless display showed in the same run (both written by intro_
 recordings it cannot finish, the arguments it refuses, where it finds its data and writes, a
 missing data file, and a whole run of the build's own data.
 
-usage: recorder_test.py TAVIRO_RECORD INTRO_FIXTURE_RUN VERSION MANUAL_PAGE [unittest options]"""
+usage: recorder_test.py TAVIRO_RECORD INTRO_FIXTURE_RUN VERSION [unittest options]"""
 
 import bisect
 import json
@@ -23,7 +23,7 @@ from pathlib import Path
 
 from PIL import Image, ImageChops, ImageStat
 
-RECORD, FIXTURE_RUN, VERSION, MANUAL_PAGE = sys.argv[1:5]
+RECORD, FIXTURE_RUN, VERSION = sys.argv[1:4]
 LIMIT = 300  # seconds for any one program run here, a sanitized recording included
 VIDEO = (960, 720)
 
@@ -499,42 +499,23 @@ class RecorderTest(unittest.TestCase):
         self.assertLessEqual(max(delay for _, _, delay in gif), 65535)
 
     def test_names_the_argument_it_refuses(self):
-        longest = "400000"
+        """A usage error of each kind (options_test checks every message): one line naming it,
+        the hint, status 2, nothing made."""
         cases = [(["--bogus"], "unknown option '--bogus'"),
-                 (["-x"], "unknown option '-x'"),
-                 (["--hold=5", "-xh"], "unknown option '-x'"),
-                 (["extra"], "unexpected argument 'extra'"),
                  (["--out", "pages", "extra"], "unexpected argument 'extra'"),
-                 (["--hold"], "option '--hold' needs a value"),
                  (["--out", "pages", "--gif"], "option '--gif' needs a value"),
-                 (["--help=yes"], "option '--help=yes' takes no value"),
-                 (["--hold", "1x"], "--hold: 1x is not a number of frames"),
-                 (["--hold=1x"], "--hold: 1x is not a number of frames"),
-                 (["--hold", "-1"], "--hold: -1 is not a number of frames"),
-                 (["--hold", ""], "--hold:  is not a number of frames"),
-                 (["--hold", str(int(longest) + 1)],
-                  f"--hold: {int(longest) + 1} is not a number of frames from 0 to {longest}"),
-                 (["--hold", "99999999999999999999"],
-                  "--hold: 99999999999999999999 is not a number"),
-                 (["--out", ""], "--out: the folder name is empty"),
+                 (["--help=yes"], "option '--help' takes no value: '--help=yes'"),
+                 (["--hold", "1x"], "--hold: 1x is not a number of frames from 0 to 400000"),
                  (["--out=exd0.dat"], "--out: exd0.dat is not a folder"),
-                 (["--gif", ""], "--gif: the file name is empty"),
-                 (["--gif", "."], "--gif: . is a folder"),
-                 (["--gif", "new/"], "--gif: new/ is a folder"),
-                 (["--video", ""], "--video: the file name is empty"),
                  (["--video", "run.avi"], "--video: run.avi is not a .mp4, .webm or .mkv file"),
-                 (["--video", "run"], "--video: run is not a .mp4, .webm or .mkv file"),
-                 (["--data", ""], "--data:  is not a folder"),
-                 (["--data", "nowhere"], "--data: nowhere is not a folder")]
+                 (["--data", ""], "--data: the folder name is empty")]
         for args, message in cases:
             with self.subTest(args=args):
                 r = record(self.dir, *args)
                 self.assertEqual(r.returncode, 2)
                 self.assertEqual(r.stdout, "")
-                lines = r.stderr.splitlines()
-                self.assertEqual(len(lines), 2, r.stderr)
-                self.assertTrue(lines[0].startswith("taviro-record: " + message), r.stderr)
-                self.assertEqual(lines[1], "Try 'taviro-record --help'.")
+                self.assertEqual(r.stderr, f"taviro-record: {message}\n"
+                                           "Try 'taviro-record --help'.\n")
                 self.assertFalse((self.dir / "capture").exists())
         for args in [["--version"], ["-V"]]:
             version = record(self.dir, *args)
@@ -543,9 +524,19 @@ class RecorderTest(unittest.TestCase):
         for args in [["--help"], ["-h"], ["--out", "pages", "-h"]]:
             usage = record(self.dir, *args)
             self.assertEqual(usage.returncode, 0)
+            self.assertEqual(usage.stderr, "")
             self.assertTrue(usage.stdout.startswith("usage: taviro-record"))
-            self.assertIn(f"0 to {longest}", usage.stdout)
         self.assertFalse((self.dir / "capture").exists())
+
+    def test_a_data_folder_it_cannot_enter_ends_it_with_status_1(self):
+        for folder in ["nowhere", "exd0.dat"]:
+            with self.subTest(folder=folder):
+                r = record(self.dir, "--data", folder, "--gif", "run.gif")
+                self.assertEqual(r.returncode, 1)
+                self.assertRegex(r.stderr, r"^taviro-record: cannot use the data folder "
+                                 f"{self.dir}/{folder}: [^\n]+\n$")
+                self.assertFalse((self.dir / "capture").exists())
+                self.assertFalse((self.dir / "run.gif").exists())
 
     def test_takes_a_value_after_the_option_or_after_an_equals_sign(self):
         """Each spelling gives the pages of the fixture's run at its hold, in that folder."""
@@ -559,30 +550,6 @@ class RecorderTest(unittest.TestCase):
                 self.assertEqual(pages_in(self.dir / "pages"), 11)
                 self.assertTrue(r.stderr.endswith(
                     "11 key waits, %.2f s\n" % (self.shown.end_ns / 1e9)), r.stderr)
-
-    def test_manual_page_lists_the_options_of_the_help(self):
-        """Each option with its short form and value, as the usage lists them, in the manual
-        page's synopsis and in its options."""
-        usage = record(self.dir, "--help").stdout
-        listed = set(re.findall(r"^  (?:-(\w), )?\s*--([a-z]+)(?: ([A-Z]+))?", usage, re.M))
-        self.assertTrue(listed)
-        page = Path(MANUAL_PAGE).read_text().replace("\\-", "-")
-        synopsis = page.split(".SH SYNOPSIS")[1].split(".SH ")[0]
-        in_synopsis = {("", name, value) for name, value in
-                       re.findall(r"^\.OP --([a-z]+) ([A-Z]+)$", synopsis, re.M)}
-        in_synopsis |= {(letter, name, "") for letter, name in
-                        re.findall(r"^\.BR -(\w) \| --([a-z]+)$", synopsis, re.M)}
-        self.assertEqual(in_synopsis, listed)
-        options = page.split(".SH OPTIONS")[1].split(".SH ")[0]
-        items = re.findall(r"^\.TP\n(.*)$", options, re.M)
-        in_options = set()
-        for item in items:
-            with_value = re.fullmatch(r'\.BI --([a-z]+) " ([A-Z]+)"', item)
-            short_form = re.fullmatch(r'\.BR -(\w) ", " --([a-z]+)', item)
-            self.assertTrue(with_value or short_form, item)
-            in_options.add(("", *with_value.groups()) if with_value else
-                           (*short_form.groups(), ""))
-        self.assertEqual(in_options, listed)
 
     def test_finds_its_data_and_writes_where_it_was_started(self):
         """Output paths belong to the folder the recorder was started in, whichever data it
@@ -629,6 +596,16 @@ class RecorderTest(unittest.TestCase):
         self.assertRegex(r.stderr, r"^taviro-record: cannot record a video: "
                          r"\S*/taviro/taviro-record-video\.so is missing\n$")
         self.assertEqual(list(alone.iterdir()), [alone / "taviro-record"])
+        # Reading the command line needs no module.
+        r = subprocess.run([*copy, "--video", "run.mp4", "--help"], cwd=alone,
+                           capture_output=True, text=True, timeout=LIMIT)
+        self.assertEqual((r.returncode, r.stderr), (0, ""))
+        self.assertTrue(r.stdout.startswith("usage: taviro-record"), r.stdout)
+        r = subprocess.run([*copy, "--video", "run.avi"], cwd=alone, capture_output=True,
+                           text=True, timeout=LIMIT)
+        self.assertEqual(r.returncode, 2, r.stderr)
+        self.assertTrue(r.stderr.startswith("taviro-record: --video: run.avi is not"), r.stderr)
+        self.assertEqual(list(alone.iterdir()), [alone / "taviro-record"])
         r = subprocess.run([*copy, "--gif", "run.gif"], cwd=alone, capture_output=True, text=True,
                            timeout=LIMIT)
         self.assertEqual(r.returncode, 0, r.stderr)
@@ -650,4 +627,4 @@ class FullRunTest(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    unittest.main(argv=[sys.argv[0], *sys.argv[5:]], verbosity=2)
+    unittest.main(argv=[sys.argv[0], *sys.argv[4:]], verbosity=2)

@@ -3,8 +3,8 @@
 data found from another folder, the screenshot key against the recorder's page, screenshots of
 two players at once, settings kept from one run to the next, both drawing paths alike, full
 screen without a window manager, the window's size held to the screen and to its minimum, a
-mouse click, Ctrl+C, a lost server, and no display. Each player has a home and a settings
-folder of its own, or shares another player's.
+mouse click, Ctrl+C, a lost server, a usage error, a data folder it cannot enter, and no
+display. Each player has a home and a settings folder of its own, or shares another player's.
 
 usage: window_test.py TAVIRO TAVIRO_RECORD DATA_DIR"""
 
@@ -369,6 +369,25 @@ class WindowTest(unittest.TestCase):
                 self.assertEqual(sorted(lines[0].split(": ")[2].split(" (")[0].split(", ")),
                                  missing)
                 self.assertEqual(lines[1], "exd0.dat: cannot read the picture header")
+
+    def test_a_usage_error_ends_with_2_and_a_data_folder_it_cannot_enter_with_1(self):
+        folder = Path(tempfile.mkdtemp(prefix="taviro-no-data-"))
+        self.addCleanup(shutil.rmtree, folder)
+        env = dict(os.environ, DISPLAY=self.server.display, ASAN_OPTIONS="detect_leaks=0",
+                   HOME=str(folder), XDG_CONFIG_HOME=str(folder / "config"))
+        cases = [(["--data", "nowhere"], 1,
+                  f"taviro: cannot use the data folder {folder}/nowhere: "
+                  "No such file or directory\n"),
+                 (["--data", ""], 2,
+                  "taviro: --data: the folder name is empty\nTry 'taviro --help'.\n"),
+                 (["--help=1"], 2, "taviro: option '--help' takes no value: '--help=1'\n"
+                                   "Try 'taviro --help'.\n")]
+        for args, status, stderr in cases:
+            with self.subTest(args=args):
+                run = subprocess.run([TAVIRO, *args], env=env, cwd=folder, capture_output=True,
+                                     text=True, timeout=30)
+                self.assertEqual((run.returncode, run.stderr), (status, stderr))
+                self.assertEqual(run.stdout, "")
 
     def test_no_display_says_so_at_once(self):
         env = {k: v for k, v in os.environ.items() if k != "DISPLAY"}

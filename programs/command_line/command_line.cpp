@@ -4,15 +4,51 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <vector>
 
 namespace taviro {
 namespace {
 
+constexpr std::size_t width = 79;       // of every line of the usage
+constexpr std::size_t help_column = 25; // where the options' help begins
+constexpr std::size_t long_column = 6;  // of an option without a short name, under "-h, --"
+
+const OptionEntry data_entry = {
+    "data", 0, "DIR",
+    "the folder of the data files (default: the current directory when it holds any of them, "
+    "else the one the program was built or installed with)",
+    [](Reading& read, std::string_view value) -> std::string {
+        if (value.empty())
+            return "the folder name is empty";
+        // Whether it can be used is found where it is entered, as for a folder not named.
+        read.data = value;
+        return {};
+    }};
+
+// The options that end the reading with what they ask for, each a synopsis of its own.
+const OptionEntry actions[] = {
+    {"help", 'h', nullptr, "print this summary and exit",
+     [](Reading& read, std::string_view) {
+         read.action = Reading::help;
+         return std::string();
+     }},
+    {"version", 'V', nullptr, "print the version and exit",
+     [](Reading& read, std::string_view) {
+         read.action = Reading::version;
+         return std::string();
+     }},
+};
+
 // What getopt_long returns for an option: its short name, else 256 and its place in the table.
-int code(const CommandLine& line, std::size_t place) {
-    char letter = line.options[place].letter;
+int code(const std::vector<OptionEntry>& options, std::size_t place) {
+    char letter = options[place].letter;
     return letter ? letter : 256 + static_cast<int>(place);
+}
+
+const OptionEntry* entry_of(const std::vector<OptionEntry>& options, int c) {
+    for (std::size_t place = 0; place < options.size(); ++place)
+        if (code(options, place) == c)
+            return &options[place];
+    return nullptr;
 }
 
 // A message naming an argument: "unknown option '--bogus'".
@@ -27,30 +63,81 @@ std::string naming(std::string_view before, std::string_view argument, std::stri
 std::string long_form(const OptionEntry& e) {
     std::string form = "--";
     form.append(e.name);
-    if (e.value)
-        form.append(" ").append(e.value);
+    if (e.placeholder)
+        form.append(" ").append(e.placeholder);
     return form;
 }
 
-const OptionEntry* entry_of(const CommandLine& line, int c) {
-    for (std::size_t place = 0; place < line.options.size(); ++place)
-        if (code(line, place) == c)
-            return &line.options[place];
-    return nullptr;
+std::vector<std::string_view> words_of(std::string_view text) {
+    std::vector<std::string_view> words;
+    for (std::size_t at = 0; at < text.size();) {
+        std::size_t end = std::min(text.find(' ', at), text.size());
+        if (end > at)
+            words.push_back(text.substr(at, end - at));
+        at = end + 1;
+    }
+    return words;
+}
+
+// The lead, then the words one space apart, going on at a line indented by `indent` where the
+// next word would pass the width; the first word stays beside the lead, however long.
+std::string wrapped(std::string lead, const std::vector<std::string_view>& words,
+                    std::size_t indent) {
+    std::size_t column = lead.size();
+    bool fresh = true; // no word on this line yet
+    for (std::string_view word : words) {
+        if (!fresh && column + 1 + word.size() > width) {
+            lead.append("\n").append(indent, ' ');
+            column = indent;
+            fresh = true;
+        }
+        if (!fresh) {
+            lead.append(" ");
+            ++column;
+        }
+        lead.append(word);
+        column += word.size();
+        fresh = false;
+    }
+    return lead.append("\n");
+}
+
+// The options of a run, in the synopsis: the program's own and --data.
+std::vector<OptionEntry> played_options(const CommandLine& line) {
+    std::vector<OptionEntry> options(line.options.begin(), line.options.end());
+    options.push_back(data_entry);
+    return options;
+}
+
+// Each line of text a paragraph of its own, wrapped.
+std::string paragraphs(std::string_view text) {
+    std::string out;
+    for (std::size_t at = 0; at < text.size();) {
+        std::size_t end = std::min(text.find('\n', at), text.size());
+        out += wrapped("", words_of(text.substr(at, end - at)), 0);
+        at = end + 1;
+    }
+    return out;
 }
 
 } // namespace
 
-Reading read_command_line(const CommandLine& line, int argc, const char* const* argv,
-                          const TakeOption& take) {
+std::vector<OptionEntry> every_option(const CommandLine& line) {
+    std::vector<OptionEntry> options = played_options(line);
+    options.insert(options.end(), std::begin(actions), std::end(actions));
+    return options;
+}
+
+void read_command_line(const CommandLine& line, int argc, const char* const* argv, Reading& into) {
+    const std::vector<OptionEntry> options = every_option(line);
     std::vector<option> longs;
     std::string letters = ":"; // a missing value reported apart from an unknown option
-    for (std::size_t place = 0; place < line.options.size(); ++place) {
-        const OptionEntry& e = line.options[place];
-        longs.push_back(
-            {e.name, e.value ? required_argument : no_argument, nullptr, code(line, place)});
+    for (std::size_t place = 0; place < options.size(); ++place) {
+        const OptionEntry& e = options[place];
+        longs.push_back({e.name, e.placeholder ? required_argument : no_argument, nullptr,
+                         code(options, place)});
         if (e.letter)
-            letters += e.value ? std::string{e.letter, ':'} : std::string{e.letter};
+            letters += e.placeholder ? std::string{e.letter, ':'} : std::string{e.letter};
     }
     longs.push_back({});
     // getopt_long moves the arguments it passes over (never their text), so it is given a
@@ -60,11 +147,9 @@ Reading read_command_line(const CommandLine& line, int argc, const char* const* 
         args.push_back(const_cast<char*>(argv[i]));
     args.push_back(nullptr);
 
-    Reading reading;
-    auto bad = [&reading](std::string error) {
-        reading.action = Reading::bad;
-        reading.error = std::move(error);
-        return reading;
+    auto bad = [&into](std::string error) {
+        into.action = Reading::bad;
+        into.error = std::move(error);
     };
     optind = 0; // starts over, as for a new program
     opterr = 0;
@@ -78,62 +163,49 @@ Reading read_command_line(const CommandLine& line, int argc, const char* const* 
         if (c == '?') {
             // optopt: the option given a value it takes not, else the unknown short option's
             // letter, else 0 for an unknown long option.
+            const OptionEntry* e = entry_of(options, optopt);
             const char letter[] = {'-', static_cast<char>(optopt), 0};
-            if (!entry_of(line, optopt) && optopt)
-                return bad(naming("unknown option ", letter, ""));
             if (!optopt)
                 return bad(naming("unknown option ", given, ""));
-            if (line.option_apart_from_argument)
-                return bad(
-                    naming("option ", given.substr(0, given.find('=')), " takes no value: ") +
-                    naming("", given, ""));
-            return bad(naming("option ", given, " takes no value"));
+            if (!e)
+                return bad(naming("unknown option ", letter, ""));
+            return bad(naming("option ", std::string("--") + e->name, " takes no value: ") +
+                       naming("", given, ""));
         }
-        const OptionEntry& e = *entry_of(line, c);
-        if (e.name == std::string_view("help") || e.name == std::string_view("version")) {
-            reading.action = e.name == std::string_view("help") ? Reading::help : Reading::version;
-            return reading;
-        }
-        if (std::string error = take(e.name, optarg); !error.empty())
-            return bad(error);
+        const OptionEntry& e = *entry_of(options, c);
+        if (std::string error = e.take(into, optarg ? optarg : ""); !error.empty())
+            return bad(std::string("--") + e.name + ": " + error);
+        if (into.action != Reading::play)
+            return;
     }
     if (optind < argc)
-        return bad(naming("unexpected argument ", args[optind], ""));
-    return reading;
+        bad(naming("unexpected argument ", args[optind], ""));
 }
 
 std::string usage(const CommandLine& line) {
-    std::string text = "usage: ";
-    text.append(line.program);
-    std::size_t last = text.size(); // the synopsis' last line so far
-    for (const OptionEntry& e : line.options) {
-        if (e.letter)
-            continue;
-        std::string word = " [" + long_form(e) + "]";
-        if (line.synopsis_indent && last + word.size() > 79) {
-            text.append("\n").append(line.synopsis_indent, ' ');
-            last = line.synopsis_indent;
-        }
-        text.append(word);
-        last += word.size();
-    }
-    text.append("\n").append(line.summary);
-    for (const OptionEntry& e : line.options) {
-        std::string left(e.letter ? 2 : line.long_column, ' ');
+    const std::string lead = std::string("usage: ") + line.program + " ";
+    std::vector<std::string> forms;
+    for (const OptionEntry& e : played_options(line))
+        forms.push_back("[" + long_form(e) + "]");
+    std::string text = wrapped(lead, {forms.begin(), forms.end()}, lead.size());
+    for (const OptionEntry& e : actions)
+        text.append(7, ' ')
+            .append(line.program)
+            .append(" -")
+            .append(1, e.letter)
+            .append("|")
+            .append(long_form(e))
+            .append("\n");
+    text += paragraphs(line.summary);
+    for (const OptionEntry& e : every_option(line)) {
+        std::string left(e.letter ? 2 : long_column, ' ');
         if (e.letter)
             left.append("-").append(1, e.letter).append(", ");
         left.append(long_form(e));
-        left.resize(std::max<std::size_t>(left.size() + 1, 22), ' ');
-        for (std::string_view help = e.help;;) {
-            auto end = help.find('\n');
-            text.append(left).append(help.substr(0, end)).append("\n");
-            if (end == std::string_view::npos)
-                break;
-            help.remove_prefix(end + 1);
-            left.assign(22, ' ');
-        }
+        left.resize(std::max(left.size() + 2, help_column), ' ');
+        text += wrapped(left, words_of(e.help), help_column);
     }
-    return text.append(line.closing);
+    return text + paragraphs(line.closing);
 }
 
 int answer(const CommandLine& line, const Reading& reading) {
@@ -147,7 +219,7 @@ int answer(const CommandLine& line, const Reading& reading) {
     case Reading::bad:
         std::fprintf(stderr, "%s: %s\nTry '%s --help'.\n", line.program, reading.error.c_str(),
                      line.program);
-        return 2;
+        return usage_error;
     case Reading::play:
         break;
     }

@@ -8,24 +8,6 @@
 namespace taviro {
 namespace {
 
-constexpr OptionEntry entries[] = {
-    {"fullscreen", 0, nullptr, "start in full screen"},
-    {"windowed", 0, nullptr, "start in a window, though full screen was kept"},
-    {"window", 0, "WxH",
-     "the window's size (default 960x720, at least 320x240, at most\nthe screen's usable area)"},
-    {"scaling", 0, "LOOK",
-     "sharp: every pixel the same size, blended where window pixels\n"
-     "straddle two (default); nearest: plain nearest neighbour;\n"
-     "integer: a whole multiple of the height, black around"},
-    {"screenshots", 0, "DIR", "the folder Ctrl+F5 saves into (default: Pictures/TAVIRO)"},
-    {"data", 0, "DIR",
-     "the folder of the data files (default: the current directory\n"
-     "when it holds any of them, else the one the program was built\n"
-     "or installed with)"},
-    {"help", 'h', nullptr, "print this and exit"},
-    {"version", 'V', nullptr, "print the version and exit"},
-};
-
 bool parse_size(std::string_view text, int& width, int& height) {
     auto x = text.find('x');
     if (x == std::string_view::npos)
@@ -42,53 +24,66 @@ bool parse_size(std::string_view text, int& width, int& height) {
            width <= 16384 && height <= 16384;
 }
 
-// What a value names, for the option of that long name; an empty answer when it is good.
-std::string take(Options& o, std::string_view name, const char* value) {
-    std::string_view v = value ? value : "";
-    if (name == "fullscreen" || name == "windowed") {
-        o.window.fullscreen = name == "fullscreen";
-        o.chose_fullscreen = true;
-    } else if (name == "window") {
-        if (!parse_size(v, o.window.width, o.window.height))
-            return "bad window size '" + std::string(v) + "' for --window (WxH, at least 320x240)";
-        o.chose_size = true;
-    } else if (name == "scaling") {
-        if (!look_from_name(v, o.window.look))
-            return "unknown look '" + std::string(v) + "' for --scaling (sharp, nearest, integer)";
-        o.chose_look = true;
-    } else if (name == "screenshots" || name == "data") {
-        if (v.empty())
-            return "--" + std::string(name) + " needs a folder";
-        if (name == "data") {
-            o.data = v;
-        } else {
-            o.window.screenshots = v;
-            o.chose_screenshots = true;
-        }
-    }
+// Every reading of the player's table is into its Options.
+Options& options(Reading& read) {
+    return static_cast<Options&>(read);
+}
+
+std::string take_fullscreen(Reading& read, bool fullscreen) {
+    options(read).window.fullscreen = fullscreen;
+    options(read).chose_fullscreen = true;
     return {};
 }
+
+const OptionEntry entries[] = {
+    {"fullscreen", 0, nullptr, "start in full screen",
+     [](Reading& read, std::string_view) { return take_fullscreen(read, true); }},
+    {"windowed", 0, nullptr, "start in a window, though full screen was kept",
+     [](Reading& read, std::string_view) { return take_fullscreen(read, false); }},
+    {"window", 0, "WxH",
+     "the window's size (default 960x720, at least 320x240, at most the screen's usable area)",
+     [](Reading& read, std::string_view value) -> std::string {
+         Options& o = options(read);
+         if (!parse_size(value, o.window.width, o.window.height))
+             return std::string(value) + " is not a size WxH from 320x240 to 16384x16384";
+         o.chose_size = true;
+         return {};
+     }},
+    {"scaling", 0, "LOOK",
+     "sharp: every pixel the same size, blended where window pixels straddle two (default); "
+     "nearest: plain nearest neighbour; integer: a whole multiple of the height, black around",
+     [](Reading& read, std::string_view value) -> std::string {
+         Options& o = options(read);
+         if (!look_from_name(value, o.window.look))
+             return std::string(value) + " is not a look: sharp, nearest or integer";
+         o.chose_look = true;
+         return {};
+     }},
+    {"screenshots", 0, "DIR", "the folder Ctrl+F5 saves into (default: Pictures/TAVIRO)",
+     [](Reading& read, std::string_view value) -> std::string {
+         if (value.empty())
+             return "the folder name is empty";
+         options(read).window.screenshots = value;
+         options(read).chose_screenshots = true;
+         return {};
+     }},
+};
 
 } // namespace
 
 const CommandLine player_command_line = {
     .program = "taviro",
     .options = entries,
-    .summary = "       taviro --help | --version\nPlays the intro of TAVIRO in a window.\n",
-    .closing = "Keys: any key that gives a character, or a mouse click, ends a wait; Alt+Enter\n"
-               "switches full screen; Ctrl+F5 saves the screen as taviro-0001.png, ... in the\n"
-               "screenshot folder; Ctrl+C ends. The settings are kept in\n"
-               "$XDG_CONFIG_HOME/taviro/taviro.conf (~/.config/taviro/taviro.conf).\n",
-    .synopsis_indent = 12,
-    .long_column = 2,
-    .option_apart_from_argument = true,
+    .summary = "Plays the intro of TAVIRO in a window.",
+    .closing = "Keys: any key that gives a character, or a mouse click, ends a wait; Alt+Enter "
+               "switches full screen; Ctrl+F5 saves the screen as taviro-0001.png, ... in the "
+               "screenshot folder; Ctrl+C ends. The settings are kept in "
+               "$XDG_CONFIG_HOME/taviro/taviro.conf (~/.config/taviro/taviro.conf).",
 };
 
 Options parse_options(int argc, const char* const* argv) {
     Options o;
-    static_cast<Reading&>(o) = read_command_line(
-        player_command_line, argc, argv,
-        [&o](std::string_view name, const char* value) { return take(o, name, value); });
+    read_command_line(player_command_line, argc, argv, o);
     return o;
 }
 

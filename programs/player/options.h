@@ -18,7 +18,6 @@ struct Options : Reading {
     // settings file.
     bool chose_fullscreen = false, chose_size = false, chose_look = false,
          chose_screenshots = false;
-    std::string data; // the folder of the data files, when one is named
 };
 
 Options parse_options(int argc, const char* const* argv);

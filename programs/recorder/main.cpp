@@ -7,6 +7,7 @@
 #include "datadir.h"
 #include "gif_recording.h"
 #include "headless.h"
+#include "options.h"
 #include "shown_screen_png.h"
 #include "taviro.h"
 #include "video_module.h"
@@ -23,51 +24,15 @@
 #include <filesystem>
 #include <memory>
 #include <string>
-#include <string_view>
 #include <vector>
 
 namespace {
 
 namespace fs = std::filesystem;
 
-// The longest hold: eleven waits of it still fit the timestamps of every video format.
-#define LONGEST_HOLD 400000
-#define AS_TEXT(number) #number
-#define NUMBER_TEXT(number) AS_TEXT(number)
-#define LONGEST_HOLD_TEXT NUMBER_TEXT(LONGEST_HOLD)
-
-// The command line, read and shown through its table (command_line.h).
-constexpr taviro::OptionEntry option_table[] = {
-    {"out", 0, "DIR", "the screen at each key wait, as DIR/wait-01.png, ... (default capture)"},
-    {"gif", 0, "FILE", "the whole run as an animated GIF"},
-    {"video", 0, "FILE",
-     "the whole run as a video at 960 x 720: FILE.mp4 (H.264), FILE.webm (VP9)\n"
-     "or FILE.mkv (lossless)"},
-    {"hold", 0, "FRAMES",
-     "display frames that pass before each key is pressed, 0 to " LONGEST_HOLD_TEXT "\n"
-     "(default 105, 1.5 s)"},
-    {"data", 0, "DIR",
-     "the folder of the data files (default: the current one when it holds\n"
-     "them, else the one installed with the program)"},
-    {"help", 'h', nullptr, "print this summary and exit"},
-    {"version", 'V', nullptr, "print the version and exit"},
-};
-
-const taviro::CommandLine command_line = {
-    .program = "taviro-record",
-    .options = option_table,
-    .summary = "       taviro-record -h|--help\n       taviro-record -V|--version\n"
-               "Plays the intro on a display of its own, pressing a key at each wait, and writes "
-               "what\nwas seen.\n",
-    .closing = "",
-    .synopsis_indent = 0,
-    .long_column = 6,
-    .option_apart_from_argument = false,
-};
-
 struct Recorder {
-    fs::path out = "capture";
-    long hold = 105;
+    fs::path out; // as the options name them
+    long hold = 0;
     int waits = 0;
     displays::ShownScreen shown; // for the pages and every recording
     std::vector<std::pair<std::string, std::unique_ptr<record::Recording>>> recordings;
@@ -100,13 +65,11 @@ void finish() {
 }
 
 [[noreturn]] void bad_usage(const std::string& problem) {
-    std::exit(taviro::answer(command_line, {taviro::Reading::bad, problem}));
+    taviro::Reading bad;
+    bad.action = taviro::Reading::bad;
+    bad.error = problem;
+    std::exit(taviro::answer(record::recorder_command_line, bad));
 }
-
-struct Options {
-    std::string gif, video, data;
-    const record::VideoModule* video_module = nullptr;
-};
 
 // From beside the recorder: in the build tree, else where an install puts it.
 const record::VideoModule* load_video_module() {
@@ -123,60 +86,6 @@ const record::VideoModule* load_video_module() {
         return static_cast<const record::VideoModule*>(entry);
     }
     fail("cannot record a video: " + installed.string() + " is missing");
-}
-
-// Output paths are taken from the folder the recorder was started in.
-std::string take_output(std::string& file, const std::string& option, const std::string& value) {
-    std::error_code error;
-    if (value.empty())
-        return option + ": the file name is empty";
-    if (value.back() == '/' || fs::is_directory(value, error))
-        return option + ": " + value + " is a folder";
-    file = fs::absolute(value);
-    return {};
-}
-
-// Takes the value of the option of that long name; what is wrong with it, else nothing.
-std::string take(Options& o, std::string_view name, const std::string& value) {
-    std::error_code error;
-    if (name == "out") {
-        if (value.empty())
-            return "--out: the folder name is empty";
-        if (fs::exists(value, error) && !fs::is_directory(value, error))
-            return "--out: " + value + " is not a folder";
-        recorder.out = value;
-    } else if (name == "gif") {
-        return take_output(o.gif, "--gif", value);
-    } else if (name == "video") {
-        if (std::string problem = take_output(o.video, "--video", value); !problem.empty())
-            return problem;
-        if (!o.video_module)
-            o.video_module = load_video_module();
-        if (!o.video_module->format_known(value))
-            return "--video: " + value + " is not a .mp4, .webm or .mkv file";
-    } else if (name == "hold") {
-        char* end = nullptr;
-        errno = 0;
-        recorder.hold = std::strtol(value.c_str(), &end, 10);
-        if (value.empty() || *end || errno || recorder.hold < 0 || recorder.hold > LONGEST_HOLD)
-            return "--hold: " + value + " is not a number of frames from 0 to " LONGEST_HOLD_TEXT;
-    } else {
-        if (value.empty() || !fs::is_directory(value, error))
-            return "--data: " + value + " is not a folder";
-        o.data = value;
-    }
-    return {};
-}
-
-Options parse(int argc, char** argv) {
-    Options o;
-    taviro::Reading reading = taviro::read_command_line(
-        command_line, argc, argv,
-        [&o](std::string_view name, const char* value) { return take(o, name, value); });
-    if (reading.action != taviro::Reading::play)
-        std::exit(taviro::answer(command_line, reading));
-    recorder.out = fs::absolute(recorder.out);
-    return o;
 }
 
 // Under a temporary name, as every recording is, renamed once written.
@@ -223,7 +132,7 @@ bool names_a_page(const fs::path& file) {
 }
 
 // Two outputs that are one file would overwrite each other.
-void refuse_one_file_twice(const Options& o) {
+void refuse_one_file_twice(const record::Options& o) {
     auto same = [](const fs::path& a, const fs::path& b) {
         std::error_code error;
         return a == b || fs::equivalent(a, b, error);
@@ -249,21 +158,27 @@ template <class Start> void start(const std::string& path, Start begin) {
 } // namespace
 
 int main(int argc, char** argv) {
-    Options options = parse(argc, argv);
+    record::Options options = record::parse_options(argc, argv);
+    if (options.action != record::Options::play)
+        return taviro::answer(record::recorder_command_line, options);
+    recorder.out = options.out;
+    recorder.hold = options.hold;
     refuse_one_file_twice(options);
+    const record::VideoModule* video = options.video.empty() ? nullptr : load_video_module();
     catch_signals();
-    std::error_code error;
-    fs::create_directories(recorder.out, error);
-    if (error)
-        fail("cannot make " + recorder.out.string() + ": " + error.message());
+    // Before the pages' folder is made, so that a data folder that cannot be used makes none.
     if (!taviro::enter_data_dir(
             taviro::data_dir(options.data.empty() ? nullptr : options.data.c_str()),
             "taviro-record"))
         return 1;
+    std::error_code error;
+    fs::create_directories(recorder.out, error);
+    if (error)
+        fail("cannot make " + recorder.out.string() + ": " + error.message());
     if (!options.gif.empty())
         start(options.gif, std::make_unique<record::GifRecording, const std::string&>);
     if (!options.video.empty())
-        start(options.video, options.video_module->start);
+        start(options.video, video->start);
     if (!recorder.recordings.empty())
         displays::headless::on_frame([](const displays::headless::Frame& f) {
             recorder.shown.update();

@@ -10,10 +10,8 @@
 namespace record {
 
 struct VideoModule {
-    // The container follows the file's extension: ".mp4" H.264, ".webm" VP9, ".mkv" lossless
-    // RGB. False for any other name.
-    bool (*format_known)(const std::string& path);
-    // Begins the video, or throws std::runtime_error naming the file.
+    // Begins the video in the format its name asks for (video_formats.h: ".mp4" H.264, ".webm"
+    // VP9, ".mkv" lossless RGB), or throws std::runtime_error naming the file.
     std::unique_ptr<Recording> (*start)(const std::string& path);
 };
 

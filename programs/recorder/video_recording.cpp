@@ -1,5 +1,6 @@
 #include "video_recording.h"
 
+#include "video_formats.h"
 #include "video_module.h"
 
 #include "clock.h"
@@ -14,14 +15,13 @@ extern "C" {
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 #include <filesystem>
 
 namespace record {
 namespace {
 
 struct Format {
-    const char* extension;
+    VideoFormat format;
     const char* muxer;
     const char* encoder;
     AVPixelFormat pixels;
@@ -34,27 +34,25 @@ struct Format {
 // change every pixel of many frames.
 const Format formats[] = {
     // The index first, so that a browser plays the file before it has all of it.
-    {".mp4",
+    {VideoFormat::mp4,
      "mp4",
      "libx264",
      AV_PIX_FMT_YUV420P,
      {{"preset", "veryfast"}, {"crf", "23"}},
      "+faststart"},
-    {".webm",
+    {VideoFormat::webm,
      "webm",
      "libvpx-vp9",
      AV_PIX_FMT_YUV420P,
      {{"crf", "32"}, {"b", "0"}, {"deadline", "realtime"}, {"cpu-used", "8"}}},
     // FFV1 keeps every pixel: a frame of it is the screen as the window shows it.
-    {".mkv", "matroska", "ffv1", AV_PIX_FMT_BGR0, {{"level", "3"}, {"slicecrc", "0"}}},
+    {VideoFormat::mkv, "matroska", "ffv1", AV_PIX_FMT_BGR0, {{"level", "3"}, {"slicecrc", "0"}}},
 };
 
 const Format* format_of(const std::string& path) {
-    std::string extension = std::filesystem::path(path).extension();
-    std::transform(extension.begin(), extension.end(), extension.begin(),
-                   [](unsigned char c) { return std::tolower(c); });
+    std::optional<VideoFormat> format = video_format(path);
     for (const Format& f : formats)
-        if (extension == f.extension)
+        if (format == f.format)
             return &f;
     return nullptr;
 }
@@ -236,7 +234,6 @@ void VideoRecording::check(int result) const {
 } // namespace record
 
 extern "C" const record::VideoModule taviro_video_module = {
-    [](const std::string& path) { return record::format_of(path) != nullptr; },
     [](const std::string& path) -> std::unique_ptr<record::Recording> {
         return std::make_unique<record::VideoRecording>(path);
     },
