@@ -3,23 +3,15 @@
 
 #include "taviro.h"
 
-#include "johab.h"
 #include "layout.h"
 #include "pc.h"
+#include "texts.h"
 #include "vga256.h"
 
-#include <array>
-#include <cstddef>
+#include <span>
 
 namespace taviro {
 namespace {
-
-// A text stored in Johab, converted while compiling: han<u8"한글">.
-template <std::size_t N> struct Hangul {
-    std::array<char, N> bytes;
-    consteval Hangul(const char8_t (&utf8)[N]) : bytes(johab::text(utf8)) {}
-};
-template <Hangul T> constexpr const char* han = T.bytes.data();
 
 void clear() {
     fill_box(0, 0, 319, 199, 0);
@@ -27,6 +19,13 @@ void clear() {
 
 void cut(const Cut& c, const BYTE* picture) {
     virtualscreen2(c.x1, c.y1, c.x2, c.y2, c.screen_x, c.screen_y, 1, picture);
+}
+
+void write_text(std::span<const TextLine> lines) {
+    inithan(fnt_hangul, fnt_ascii);
+    for (const TextLine& l : lines)
+        hanxy(l.x, l.y, l.gradient, l.text);
+    hanend();
 }
 
 void frame(const char* name) {
@@ -61,19 +60,7 @@ int main() {
     // The credits come up at once, in their own palette.
     readpcxfilebuf(exd3, &d1);
     displaypcxbuf(d1, 1);
-    inithan(fnt_hangul, fnt_ascii);
-    hanxy(0, 0, 1, han<u8"이상이!">);
-    hanxy(0, 16, 0, han<u8"타비로">);
-    hanxy(0, 31, 0, han<u8"데모애용!!!">);
-    hanxy(0, 46, 0, han<u8"음악,맾출력">);
-    hanxy(0, 61, 0, han<u8",프로그램밍">);
-    hanxy(0, 76, 0, han<u8"등...자신!!">);
-    hanxy(0, 91, 0, han<u8"있으신분들은">);
-    hanxy(0, 106, 0, han<u8"주져하지말고">);
-    hanxy(0, 121, 0, "ON SORINET");
-    hanxy(0, 136, 0, han<u8"TAVFAN에게">);
-    hanxy(0, 151, 0, han<u8"매일을!!!!!!">);
-    hanend();
+    write_text(credits_text);
     pc::getch();
     Fade_Out();
     pc::farfree(d1);
@@ -123,43 +110,19 @@ void demo() {
 }
 
 void dhan1() {
-    inithan(fnt_hangul, fnt_ascii);
-    hanxy(20, 0, 0, han<u8"2018년.....  ">);
-    hanxy(20, 16, 0, han<u8"평화롭기만 하던 지구는 전쟁이라는">);
-    hanxy(20, 32, 0, han<u8"엄청난 먹구름에 둘러 쌓이게 되었다.">);
-    hanxy(20, 48, 0, han<u8"지구연방국인 맥페이드 웰의 주컴퓨터">);
-    hanxy(20, 64, 0, han<u8"GERAR의 반란을 발단으로 시작된 ">);
-    hanxy(20, 80, 0, han<u8"이 전쟁은 인간과 전자두뇌와의 ">);
-    hanxy(20, 96, 0, han<u8"싸움이었다.">);
-    hanend();
+    write_text(scene1_text);
 }
 
 void dhan2() {
-    inithan(fnt_hangul, fnt_ascii);
-    hanxy(20, 16, 0, han<u8"GERAR은 엄청나게 빠른 속도로">);
-    hanxy(20, 32, 0, han<u8"지구를 정령해 갔고">);
-    hanxy(20, 48, 0, han<u8"약한 지구인들은 전쟁을">);
-    hanxy(20, 64, 0, han<u8"경험해 본지 오래 돼었으므로">);
-    hanxy(20, 80, 0, han<u8"속수 무책으로 당할뿐이었다.">);
-    hanend();
+    write_text(scene2_text);
 }
 
 void dhan3() {
-    inithan(fnt_hangul, fnt_ascii);
-    hanxy(20, 16, 0, han<u8"그러는 도중">);
-    hanxy(20, 32, 0, han<u8"지구인에게 한가지 희망이 생겼다.">);
-    hanxy(20, 48, 0, han<u8"그것은 바로 사이킼 파워!! ">);
-    hanxy(20, 64, 0, han<u8"초능력이었다.">);
-    hanend();
+    write_text(scene3_text);
 }
 
 void dhan4() {
-    inithan(fnt_hangul, fnt_ascii);
-    hanxy(20, 16, 0, han<u8"초능력자들을 주동으로">);
-    hanxy(20, 32, 0, han<u8"지구인들은 남지구인 페이어 필에">);
-    hanxy(20, 48, 0, han<u8"기지를 건설하고 타비로란 군대를">);
-    hanxy(20, 64, 0, han<u8"조성하기까지에 이르렀는데......">);
-    hanend();
+    write_text(scene4_text);
 }
 
 // A fixed pause on the display's clock rather than a counted loop, so that each animation
