@@ -3,15 +3,19 @@
 
   fuzz_pcx     every picture given, once for each of the four routines: the five control bytes
                (routine, copy mode, x, y / 2) before the file
-  fuzz_hangul  every text the intro writes, at its place, scale 1 and colour 15, in Johab: the
-               eight bytes (x, y, scales, colour, gradient) before the text
+  fuzz_hangul  every text with Hangul that the intro writes, at its place, scale 1 and colour 15,
+               in Johab: the eight bytes (x, y, scales, colour, gradient) before the text (a
+               line of ASCII alone tries nothing that the others do not)
   fuzz_gfx     every rectangle the intro cuts from a picture, as it cuts it: eight words
                (corners, screen position, picture offset, bytes to copy) and the copy mode
 
-usage: seeds.py INTRO_SOURCE LAYOUT_HEADER OUT_DIR PICTURE..."""
+The texts and rectangles are the intro's own, as taviro-facts prints them.
 
-import re
+usage: seeds.py TAVIRO_FACTS OUT_DIR PICTURE..."""
+
+import json
 import struct
+import subprocess
 import sys
 from pathlib import Path
 
@@ -22,23 +26,25 @@ def write(folder, name, data):
 
 
 def main():
-    intro, layout, out, *pictures = sys.argv[1:]
+    tool, out, *pictures = sys.argv[1:]
     out = Path(out)
+    facts = json.loads(subprocess.run([tool], check=True, capture_output=True, timeout=60).stdout)
 
     for picture in map(Path, pictures):
         for routine in range(4):
             write(out / "fuzz_pcx", f"{picture.name}-{routine}",
                   bytes([routine, 1, 0, 0, 0]) + picture.read_bytes())
 
-    texts = re.findall(r'hanxy\((\d+), (\d+), (\d+), han<u8"(.*?)">\)', Path(intro).read_text())
-    for n, (x, y, gradient, text) in enumerate(texts):
+    texts = [t for t in facts["texts"] if not t["text"].isascii()]
+    for n, t in enumerate(texts):
         write(out / "fuzz_hangul", f"text-{n:02d}",
-              struct.pack("<hhBBBB", int(x), int(y), 1, 1, 15, int(gradient)) +
-              text.encode("johab"))
+              struct.pack("<hhBBBB", t["x"], t["y"], 1, 1, 15, t["gradient"]) +
+              bytes.fromhex(t["johab"]))
 
-    cuts = re.findall(r"\{(\d+), (\d+), (\d+), (\d+), (\d+), (\d+)\}", Path(layout).read_text())
-    for n, cut in enumerate(cuts):
-        write(out / "fuzz_gfx", f"cut-{n}", struct.pack("<8HB", *map(int, cut), 0, 64000, 1))
+    cuts = facts["cuts"]
+    for n, c in enumerate(cuts):
+        corners = (c["x1"], c["y1"], c["x2"], c["y2"], c["screen_x"], c["screen_y"])
+        write(out / "fuzz_gfx", f"cut-{n}", struct.pack("<8HB", *corners, 0, 64000, 1))
 
     if not (pictures and texts and cuts):
         sys.exit("seeds.py: no pictures, texts or cuts found")
