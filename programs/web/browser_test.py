@@ -15,7 +15,7 @@ a second visit plays offline; and that serve.py binds before it prints its URL. 
 started here runs in a process group of its own, every wait has a time limit, and the server
 and the browser are ended at the end.
 
-usage: browser_test.py SITE RECORDER [--measure]
+usage: browser_test.py SITE RECORDER TAVIRO_FACTS [--measure]
   --measure  instead of the checks, print the page's figures: first text and first picture on a
              slow network, time to the first frame, CPU time of the browser during a key wait,
              the banner's fade-out at 960 x 720 and at 1920 x 1080 with DPR 2, and the CPU of a
@@ -27,7 +27,6 @@ import functools
 import http.server
 import json
 import os
-import re
 import shutil
 import signal
 import socket
@@ -254,16 +253,14 @@ def recorder_pages(recorder, data, out):
     return [Image.open(os.path.join(out, f)).convert("RGB").tobytes() for f in pages]
 
 
-def intro_texts():
-    """The texts the intro draws, by page: the four story pages and the credits."""
-    source = (here.parents[1] / "intro" / "taviro.cpp").read_text()
-
-    def texts(function):
-        body = re.search(function + r" \{\n(.*?)\n\}", source, re.S).group(1)
-        return [(a or b).rstrip() for a, b in
-                re.findall(r'hanxy\(\d+, \d+, \d+, (?:han<u8"(.*?)">|"(.*?)")\);', body)]
-    return {3: texts(r"void dhan1\(\)"), 5: texts(r"void dhan2\(\)"), 7: texts(r"void dhan3\(\)"),
-            9: texts(r"void dhan4\(\)"), 11: texts(r"int main\(\)")}
+def intro_texts(facts):
+    """The texts the intro draws, by the key wait their page is shown at, as taviro-facts
+    prints them."""
+    run = subprocess.run([facts], check=True, capture_output=True, timeout=LIMIT)
+    texts = {}
+    for line in json.loads(run.stdout)["texts"]:
+        texts.setdefault(line["page"], []).append(line["text"].rstrip())
+    return texts
 
 
 failures = []
@@ -668,7 +665,7 @@ def measure(page, root, site, url):
 
 
 def main():
-    site, recorder = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
+    site, recorder, facts = (os.path.abspath(a) for a in sys.argv[1:4])
     with tempfile.TemporaryDirectory() as work, Processes() as processes, \
             Server(os.path.dirname(site)) as server:
         page = Page(processes, os.path.join(work, "profile"))
@@ -680,7 +677,7 @@ def main():
             return 0
         pages = recorder_pages(recorder, site, os.path.join(work, "pages"))
         check(len(pages) == 11, "the recorder writes eleven pages")
-        texts = intro_texts()
+        texts = intro_texts(facts)
         copy = site_copy(site, "slow-")
         try:
             text, picture = slow_network(page, root + os.path.basename(copy) + "/")
