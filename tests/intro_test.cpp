@@ -1,10 +1,14 @@
 // The intro end to end on the headless display, from small pictures and fonts of known content
 // (intro_fixture.h): the page at every wait, the animations, fades and pauses between them, the
-// data files read and the far heap held, keys typed ahead, and a heap too small.
+// data files read and the far heap held, keys typed ahead, and a heap too small; and that
+// taviro-facts tells the build and the scripts what the intro draws and reads.
 
+#include "facts.h"
 #include "headless.h"
 #include "intro_fixture.h"
+#include "johab.h"
 #include "taviro.h"
+#include "test_support.h"
 #include "vga256.h"
 
 #include <gtest/gtest.h>
@@ -12,7 +16,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
+#include <cstdio>
 #include <filesystem>
+#include <functional>
+#include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -36,16 +45,10 @@ void paste(Screen& s, const Picture& p, int at_x, int at_y) {
             s[(at_y + y) * 320 + at_x + x] = p.pixel(x, y);
 }
 
-// A rectangle of a picture buffer, whose rows run on into the next.
-void cut(Screen& s, const Screen& from, int x1, int y1, int x2, int y2, int at_x, int at_y) {
-    for (int y = y1; y <= y2; ++y)
-        std::copy_n(from.begin() + y * 320 + x1, x2 - x1 + 1,
-                    s.begin() + (at_y + y - y1) * 320 + at_x);
-}
-
 struct Line {
     int x, y, gradient;
     std::u8string text;
+    bool operator==(const Line&) const = default;
 };
 
 int width(const std::u8string& text) {
@@ -89,9 +92,22 @@ const std::vector<Line> credit_lines{
     {0, 91, 0, u8"있으신분들은"}, {0, 106, 0, u8"주져하지말고"}, {0, 121, 0, u8"ON SORINET"},
     {0, 136, 0, u8"TAVFAN에게"},  {0, 151, 0, u8"매일을!!!!!!"}};
 
+// The rectangles cut from the banner's picture: corners, then the screen position.
+const int banner_cut[6] = {1, 1, 320, 64, 0, 60};
+const int scene3_cuts[3][6] = {
+    {168, 68, 215, 197, 145, 40}, {267, 68, 320, 197, 148, 40}, {215, 68, 263, 197, 145, 40}};
+
+// A rectangle of a picture buffer, whose rows run on into the next.
+void cut(Screen& s, const Screen& from, const int (&c)[6]) {
+    const int x1 = c[0], y1 = c[1], x2 = c[2], y2 = c[3], at_x = c[4], at_y = c[5];
+    for (int y = y1; y <= y2; ++y)
+        std::copy_n(from.begin() + y * 320 + x1, x2 - x1 + 1,
+                    s.begin() + (at_y + y - y1) * 320 + at_x);
+}
+
 Screen banner_page() {
     Screen s(64000), from = picture(banner);
-    cut(s, from, 1, 1, 320, 64, 0, 60);
+    cut(s, from, banner_cut);
     return s;
 }
 
@@ -104,10 +120,8 @@ Screen scene(std::initializer_list<const char*> frames, int at_x, int at_y) {
 
 Screen scene3(int frames) {
     Screen s(64000), from = picture(banner);
-    const int rects[3][6] = {
-        {168, 68, 215, 197, 145, 40}, {267, 68, 320, 197, 148, 40}, {215, 68, 263, 197, 145, 40}};
     for (int f = 0; f < frames; ++f)
-        cut(s, from, rects[f][0], rects[f][1], rects[f][2], rects[f][3], rects[f][4], rects[f][5]);
+        cut(s, from, scene3_cuts[f]);
     return s;
 }
 
@@ -313,6 +327,134 @@ TEST_F(Intro, NoMemoryForThePictureEndsWithTheMessage) {
             taviro::main();
         },
         ::testing::ExitedWithCode(255), "^Error Not enough memory for PCX buffer!\n$");
+}
+
+// --- taviro-facts: what the intro draws, for the build and the scripts ------------------------
+
+std::string json(const taviro::Facts& facts) {
+    std::ostringstream out;
+    taviro::write_json(out, facts);
+    return out.str();
+}
+
+std::string hex(const std::string& bytes) {
+    std::string out;
+    for (unsigned char c : bytes) {
+        char pair[3];
+        std::snprintf(pair, sizeof pair, "%02x", c);
+        out += pair;
+    }
+    return out;
+}
+
+// The line of the output where the k-th record of a list stands.
+std::size_t record_line(const std::vector<std::string>& lines, const std::string& list,
+                        std::size_t k) {
+    const auto start = std::find(lines.begin(), lines.end(), "  \"" + list + "\": [");
+    EXPECT_NE(start, lines.end()) << list;
+    return start - lines.begin() + 1 + k;
+}
+
+// A record's text as a reader takes it (none of the intro's texts needs an escape).
+std::u8string text_field(const std::string& record) {
+    const std::string key = "\"text\": \"";
+    const std::size_t from = record.find(key);
+    if (from == std::string::npos)
+        return u8"(no text)";
+    const std::size_t begin = from + key.size();
+    const std::string text = record.substr(begin, record.find('"', begin) - begin);
+    return std::u8string(text.begin(), text.end());
+}
+
+TEST(Facts, ToolPrintsTheIntrosTables) {
+    std::FILE* tool = popen("timeout 30 '" TAVIRO_FACTS "'", "r");
+    ASSERT_NE(tool, nullptr);
+    std::string out;
+    char buffer[4096];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, tool)) > 0;)
+        out.append(buffer, n);
+    EXPECT_EQ(pclose(tool), 0);
+    EXPECT_EQ(out, json(taviro::intro_facts()));
+}
+
+// Each text as the output gives it, in UTF-8 and in Johab: the lines each text page is checked
+// for above.
+TEST(Facts, TextsAreTheLinesOfThePagesTheyName) {
+    const std::map<int, std::vector<Line>> shown{
+        {3, dhan1}, {5, dhan2}, {7, dhan3}, {9, dhan4}, {11, credit_lines}};
+    const taviro::Facts facts = taviro::intro_facts();
+    const auto out = lines_of(json(facts));
+    std::map<int, std::vector<Line>> got;
+    for (std::size_t k = 0; k < facts.texts.size(); ++k) {
+        const auto& [page, line] = facts.texts[k];
+        const std::string& record = out.at(record_line(out, "texts", k));
+        const std::u8string text = text_field(record);
+        got[page].push_back({line.x, line.y, line.gradient, text});
+        EXPECT_EQ(line.text, johab::from_utf8(std::string(text.begin(), text.end())));
+        EXPECT_NE(record.find("\"johab\": \"" + hex(line.text) + "\""), std::string::npos)
+            << record;
+    }
+    EXPECT_EQ(got, shown);
+}
+
+TEST(Facts, CutsAreTheRectanglesOfTheBannersPicture) {
+    std::vector<std::array<int, 6>> cuts;
+    for (const auto& [name, c] : taviro::intro_facts().cuts)
+        cuts.push_back({c.x1, c.y1, c.x2, c.y2, c.screen_x, c.screen_y});
+    std::vector<std::array<int, 6>> expected{std::to_array(banner_cut)};
+    for (const auto& c : scene3_cuts)
+        expected.push_back(std::to_array(c));
+    EXPECT_EQ(cuts, expected);
+}
+
+TEST_F(Intro, FactsNameTheDataFilesInTheOrderTheyAreFirstRead) {
+    std::vector<std::string> first;
+    for (const auto& [name, waits] : played->opened)
+        if (std::find(first.begin(), first.end(), name) == first.end())
+            first.push_back(name);
+    EXPECT_EQ(taviro::intro_facts().data_files, first);
+}
+
+// A change planted in the k-th entry of a list changes that entry's line of the output alone,
+// which then shows what was planted.
+void expect_shown(const std::string& list, std::size_t k,
+                  const std::function<void(taviro::Facts&)>& plant, const std::string& shown) {
+    taviro::Facts planted = taviro::intro_facts();
+    plant(planted);
+    const auto before = lines_of(json(taviro::intro_facts())), after = lines_of(json(planted));
+    ASSERT_EQ(after.size(), before.size());
+    std::vector<std::size_t> changed;
+    for (std::size_t i = 0; i < before.size(); ++i)
+        if (before[i] != after[i])
+            changed.push_back(i);
+    const std::size_t line = record_line(before, list, k);
+    ASSERT_EQ(changed, std::vector<std::size_t>{line}) << list << " " << k;
+    EXPECT_NE(after[line].find(shown), std::string::npos) << after[line];
+}
+
+TEST(Facts, APlantedChangeShowsInItsEntrysLine) {
+    const taviro::Facts facts = taviro::intro_facts();
+    const std::string planted = johab::from_utf8("바뀐 \"줄\"");
+    const std::string planted_record = R"("text": "바뀐 \"줄\"", "johab": ")" + hex(planted) + "\"";
+    for (std::size_t k = 0; k < facts.texts.size(); ++k) {
+        const taviro::TextLine& l = facts.texts[k].line;
+        expect_shown(
+            "texts", k, [&](taviro::Facts& f) { f.texts[k].line.text = planted.c_str(); },
+            planted_record);
+        expect_shown(
+            "texts", k, [&](taviro::Facts& f) { ++f.texts[k].line.y; },
+            "\"y\": " + std::to_string(l.y + 1) + ",");
+        expect_shown(
+            "texts", k, [&](taviro::Facts& f) { f.texts[k].page = 99; }, "\"page\": 99,");
+    }
+    for (std::size_t k = 0; k < facts.cuts.size(); ++k)
+        expect_shown(
+            "cuts", k, [&](taviro::Facts& f) { ++f.cuts[k].cut.screen_x; },
+            "\"screen_x\": " + std::to_string(facts.cuts[k].cut.screen_x + 1) + ",");
+    for (std::size_t k = 0; k < facts.data_files.size(); ++k)
+        expect_shown(
+            "data_files", k, [&](taviro::Facts& f) { f.data_files[k] = "planted.dat"; },
+            "\"planted.dat\"");
 }
 
 } // namespace
