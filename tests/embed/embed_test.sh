@@ -47,7 +47,7 @@ expect() {
     done
 }
 compile_options=(-Wall -Wextra -D_FORTIFY_SOURCE)
-link_options=(-z,relro -z,now)
+link_options=("-z,relro" "-z,now")
 expect no "the project's compile line" "$(compile_line boxes.cpp)" "${compile_options[@]}" \
     -fsanitize
 expect no "the project's link line" "$(cat "$project/CMakeFiles/boxes.dir/link.txt")" \
