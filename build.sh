@@ -58,29 +58,75 @@ fi
 
 jobs=$(nproc)
 build() { # build PRESET
-    cmake --preset "$1" >/dev/null
-    cmake --build --preset "$1" -j "$jobs"
+    cmake --preset "$1" >/dev/null && cmake --build --preset "$1" -j "$jobs"
 }
 
+# The plain build for playing, packaging and the page's data: the play preset, unless build/ is
+# already set up with the tests (./build.sh test), which it then keeps, so that the benchmarks
+# and the tests stay built there.
+native=play
+grep -qx 'TAVIRO_TESTS:BOOL=ON' build/CMakeCache.txt 2>/dev/null && native=release
 case $what in
 play)
-    build play
+    build $native
     exec build/taviro "$@"
     ;;
 package)
-    build play
+    build $native
     cd build && exec cpack -G DEB
     ;;
 web)
-    build play
+    build $native
     build web
     exec /usr/bin/python3 programs/web/serve.py build-web/site "$@"
     ;;
 esac
 
+# Each preset built, then tested, under a heading per phase; the first phase that fails ends the
+# run, as the later ones build on the earlier. The last line counts the tests of every phase, a
+# build that failed as one failure, as "N passed, N failed"; the lines before it name what failed.
+passed=0 failed=0 failures=()
+log=$(mktemp)
+trap 'rm -f "$log"' EXIT
+finish() {
+    echo
+    echo "== summary"
+    ((${#failures[@]} == 0)) || printf '%s\n' "${failures[@]}"
+    echo "$passed passed, $failed failed"
+    exit $((failed > 0))
+}
+build_phase() { # build_phase PRESET
+    echo "== $1: build"
+    build "$1" && return 0
+    failures+=("$1: the build failed")
+    failed=$((failed + 1))
+    finish
+}
+test_phase() { # test_phase PRESET [CTEST OPTIONS]
+    echo "== $1: tests"
+    local status=0 counts broke=1 total=1 names
+    ctest --preset "$@" 2>&1 | tee "$log" || status=$?
+    # ctest ends with "97% tests passed, 1 tests failed out of 38" and names each failed test
+    # after "The following tests FAILED:"; without that line, it failed as a whole.
+    counts=$(sed -n 's/^[0-9]*% tests passed, \([0-9]*\) tests failed out of \([0-9]*\)$/\1 \2/p' "$log")
+    if [[ -n $counts ]]; then
+        read -r broke total <<<"$counts"
+    elif ((status == 0)); then
+        return 0 # no tests
+    fi
+    passed=$((passed + total - broke)) failed=$((failed + broke))
+    ((status != 0 || broke > 0)) || return 0
+    names=$(awk '/tests FAILED:$/ { listed = 1; next }
+                 listed && sub(/^[ \t]*[0-9]+ - /, "") { sub(/ \([^)]*\)$/, ""); print }' "$log" |
+            paste -sd ' ')
+    failures+=("$1: tests failed: ${names:-ctest ended with status $status}")
+    finish
+}
+
 for preset in release sanitize fuzz; do
-    build $preset
-    ctest --preset $preset -j "$jobs"
+    build_phase $preset
+    test_phase $preset -j "$jobs"
 done
-build web
-ctest --preset web
+build_phase web
+test_phase web
+finish

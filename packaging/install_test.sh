@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the build into a scratch prefix and builds the example against it as another project
-# would, through its CMake package and through pkg-config, then runs it on the headless display;
+# would, through its CMake package and through pkg-config, and against the build folder's own
+# CMake package, then runs it on the headless display;
 # and a check of far memory of its own: a kept split pair, and, when the flags sanitize
 # addresses, the overflow of a far block and its use after farfree reported; and a program on
 # the display names of the release before.
@@ -40,11 +41,14 @@ PY
         fail "$program wrote no card as the title with its text"
 }
 
-cmake -S "$source/examples" -B "$scratch/cmake" -DCMAKE_PREFIX_PATH="$prefix" \
-    -DCMAKE_CXX_FLAGS="$flags" >/dev/null
-cmake --build "$scratch/cmake" >/dev/null
-[[ -x $scratch/cmake/greeting ]] || fail "the window greeting was not built"
-run_greeting "$scratch/cmake/greeting-headless"
+# Through the install's CMake package, then through the build folder's, not installed.
+for package in "installed:-DCMAKE_PREFIX_PATH=$prefix" "build:-Dtaviro_DIR=$build"; do
+    folder=$scratch/cmake-${package%%:*}
+    cmake -S "$source/examples" -B "$folder" "${package#*:}" -DCMAKE_CXX_FLAGS="$flags" >/dev/null
+    cmake --build "$folder" >/dev/null
+    [[ -x $folder/greeting ]] || fail "the window greeting was not built (${package%%:*} package)"
+    run_greeting "$folder/greeting-headless"
+done
 
 for display in headless window; do
     define=()

@@ -1,4 +1,5 @@
 #include "command_line.h"
+#include "taviro_version.h"
 
 #include <getopt.h>
 
