@@ -13,8 +13,8 @@ struct VideoModule {
     // The container follows the file's extension: ".mp4" H.264, ".webm" VP9, ".mkv" lossless
     // RGB. False for any other name.
     bool (*format_known)(const std::string& path);
-    // Begins the video, or throws std::runtime_error naming the file.
-    std::unique_ptr<Recording> (*start)(const std::string& path);
+    // Begins the video in the file the recorder opened, or throws std::runtime_error naming it.
+    std::unique_ptr<Recording> (*start)(const Output& output);
 };
 
 } // namespace record
