@@ -213,6 +213,9 @@ extern "C" void discard_all(int) {
 }
 
 TEST_F(WholeFile, ASignalHandlerDiscardsEveryUnfinishedFileAndNothingPublished) {
+    ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0600), 0);
+    int reader = ::open((dir / "fifo").c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
     struct sigaction action {
     }, old{};
     action.sa_handler = discard_all;
@@ -221,14 +224,14 @@ TEST_F(WholeFile, ASignalHandlerDiscardsEveryUnfinishedFileAndNothingPublished) 
     for (int i = 0; i < 3; ++i)
         ASSERT_TRUE(write_all(files[i].open((dir / std::to_string(i)).string()), "text\n"));
     ASSERT_TRUE(files[0].replace());
-    ASSERT_GE(in_place.open("/dev/null"), 0);
+    ASSERT_TRUE(write_all(in_place.open((dir / "fifo").string()), "text\n"));
     EXPECT_EQ(temporaries_in(dir).size(), 2u);
     std::raise(SIGUSR1);
     sigaction(SIGUSR1, &old, nullptr);
+    close(reader);
     EXPECT_EQ(temporaries_in(dir), std::set<std::string>{});
-    EXPECT_EQ(names_in(dir), std::set<std::string>{"0"});
-    struct stat null {};
-    EXPECT_TRUE(stat("/dev/null", &null) == 0 && S_ISCHR(null.st_mode));
+    EXPECT_EQ(names_in(dir), (std::set<std::string>{"0", "fifo"}));
+    EXPECT_EQ(fs::status(dir / "fifo").type(), fs::file_type::fifo);
 }
 
 TEST_F(WholeFile, NumbersTakeTheFirstFreeReplacingNothingAndFollowingNoLink) {
@@ -276,46 +279,43 @@ TEST_F(WholeFile, NumbersAllTakenSayEexistAndLeaveNothing) {
     EXPECT_EQ(contents(dir / "shots" / "shot-9999.jpg"), "first\n");
 }
 
+// Only FIFOs of the test's own: a fault here would rename over a device of the machine.
 TEST_F(WholeFile, ATargetThatIsNoRegularFileIsWrittenInPlaceAndNeverRemoved) {
     ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0600), 0);
+    fs::create_symlink("fifo", dir / "link");
     // The reading end first, so that opening the writing end does not wait.
     int reader = ::open((dir / "fifo").c_str(), O_RDONLY | O_NONBLOCK);
     ASSERT_GE(reader, 0);
     const struct {
-        fs::path path;
-        mode_t type;
+        const char* name;
         bool publish;
-    } cases[] = {
-        {"/dev/null", S_IFCHR, true},
-        {dir / "fifo", S_IFIFO, true},
-        {dir / "fifo", S_IFIFO, false},
-    };
+    } cases[] = {{"fifo", true}, {"fifo", false}, {"link", true}};
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.path.string() + (c.publish ? ", published" : ", discarded"));
+        SCOPED_TRACE(c.name + std::string(c.publish ? ", published" : ", discarded"));
         {
             pc::WholeFile file;
-            int fd = file.open(c.path.string());
+            int fd = file.open((dir / c.name).string());
             ASSERT_GE(fd, 0) << std::strerror(errno);
-            EXPECT_EQ(file.writing(), c.path.string());
+            EXPECT_EQ(file.writing(), (dir / c.name).string());
             ASSERT_TRUE(write_all(fd, "straight\n"));
             if (c.publish)
                 EXPECT_TRUE(file.replace());
             else
                 file.discard();
         }
-        struct stat status {};
-        ASSERT_EQ(stat(c.path.c_str(), &status), 0);
-        EXPECT_EQ(status.st_mode & S_IFMT, c.type);
+        EXPECT_EQ(fs::status(dir / c.name).type(), fs::file_type::fifo);
     }
+    EXPECT_TRUE(fs::is_symlink(dir / "link"));
     char got[64] = "";
-    EXPECT_EQ(read(reader, got, sizeof got), 18);
-    EXPECT_EQ(std::string(got, 18), "straight\nstraight\n");
+    EXPECT_EQ(read(reader, got, sizeof got), 27);
+    EXPECT_EQ(std::string(got, 27), "straight\nstraight\nstraight\n");
     close(reader);
     fs::create_directories(dir / "folder");
     pc::WholeFile folder;
     EXPECT_LT(folder.open((dir / "folder").string()), 0);
     EXPECT_EQ(errno, EISDIR);
     EXPECT_EQ(temporaries_in(dir), std::set<std::string>{});
+    EXPECT_EQ(names_in(dir), (std::set<std::string>{"fifo", "link", "folder"}));
 }
 
 TEST_F(WholeFile, AFollowedLinkKeepsItsPlaceAndItsFileIsReplaced) {
