@@ -1,6 +1,7 @@
 // Files written whole: a temporary of the process beside the target, replaced or linked to a free
 // number once complete, discarded one by one or all at once from a signal handler.
 
+#include "test_support.h"
 #include "whole_file.h"
 
 #include <gtest/gtest.h>
@@ -57,13 +58,8 @@ std::set<std::string> temporaries_in(const fs::path& folder) {
 
 class WholeFile : public ::testing::Test {
   protected:
-    void SetUp() override {
-        dir = fs::path(::testing::TempDir()) / ("whole-file-" + std::to_string(getpid()));
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-    }
     void TearDown() override { fs::remove_all(dir); }
-    fs::path dir;
+    const fs::path dir = scratch_folder("whole-file");
 };
 
 TEST_F(WholeFile, ReplacesTheTargetOnlyOnceWholeAndTheLinkThereWithIt) {
