@@ -13,7 +13,6 @@
 #include "whole_file.h"
 
 #include <dlfcn.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
