@@ -44,6 +44,7 @@ class WholeFile {
     // and is no regular file (a device such as /dev/null, a FIFO) is opened as it is, written
     // straight and never removed. Async-signal-safe.
     int open(const FileTarget& target);
+    // The same for a target aimed here.
     int open(const std::string& path, Links links = Links::replaced);
     // A temporary in folder, for publish_numbered.
     int open_in(const std::string& folder);
