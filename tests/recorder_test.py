@@ -421,23 +421,66 @@ class RecorderTest(unittest.TestCase):
         return run
 
     def test_a_signal_leaves_the_pages_written_and_nothing_begun(self):
-        for sig in [signal.SIGINT, signal.SIGTERM, signal.SIGHUP]:
-            with self.subTest(signal=sig.name):
+        # the signal, the recordings; a video alone in a folder of its own, whose file the
+        # recorder opened for the video module, is removed as the others are
+        everything = ["--gif", "run.gif", "--video", "run.mp4"]
+        cases = [(signal.SIGINT, everything), (signal.SIGTERM, everything),
+                 (signal.SIGHUP, everything), (signal.SIGINT, ["--video", "videos/run.mkv"])]
+        for sig, recordings in cases:
+            with self.subTest(signal=sig.name, recordings=recordings):
                 folder = Path(tempfile.mkdtemp(prefix="signal-", dir=self.work))
                 self.addCleanup(shutil.rmtree, folder)
-                run = self.start_long_run(folder, "--out", "pages", "--gif", "run.gif",
-                                          "--video", "run.mp4")
+                folders = sorted({"pages"} | {str(Path(r).parent) for r in recordings[1::2]} -
+                                 {"."})
+                for name in folders:
+                    (folder / name).mkdir(exist_ok=True)
+                run = self.start_long_run(folder, "--out", "pages", *recordings)
                 run.send_signal(sig)
                 _, stderr = run.communicate(timeout=LIMIT)
                 self.assertEqual(run.returncode, -sig, stderr)
-                self.assertEqual(sorted(f.name for f in folder.iterdir()), ["pages"])
-                self.assertEqual(unfinished(folder / "pages"), [])
+                self.assertEqual(sorted(f.name for f in folder.iterdir()), folders)
+                self.assertEqual(unfinished(folder, *(folder / name for name in folders)), [])
+                for name in set(folders) - {"pages"}:
+                    self.assertEqual(list((folder / name).iterdir()), [])
                 pages = pages_in(folder / "pages")
                 self.assertGreaterEqual(pages, 1)
                 self.assertEqual(len(list((folder / "pages").iterdir())), pages)
                 for i in range(pages):
                     with Image.open(folder / "pages" / page_name(i + 1)) as image:
                         self.assertEqual(image.convert("RGB").tobytes(), self.shown.page(i))
+
+    def test_a_recording_named_by_a_link_replaces_the_link_unless_it_leads_to_no_file(self):
+        """A link to a regular file, or to nothing, is replaced by the new file and what it led
+        to is left; a link to a device is written through and kept."""
+        (self.dir / "pages").mkdir()
+        self.addCleanup(lambda: [(self.dir / n).unlink(missing_ok=True)
+                                 for n in ["kept.gif", "kept.png"]])
+        (self.dir / "kept.gif").write_bytes(b"kept")
+        (self.dir / "kept.png").write_bytes(b"kept")
+        # the output, where its link leads, whether it stays a link
+        cases = [("run.gif", "kept.gif", False), ("pages/wait-01.png", "../kept.png", False),
+                 ("run.mkv", "/dev/null", True), ("run.mp4", "nowhere.mp4", False)]
+        for output, to, kept in cases:
+            (self.dir / output).symlink_to(to)
+        r = record(self.dir, "--out", "pages", "--hold", self.hold, "--gif", "run.gif",
+                   "--video", "run.mkv")
+        self.assertEqual(r.returncode, 0, r.stderr)
+        r = record(self.dir, "--out", "empty", "--hold", self.hold, "--video", "run.mp4")
+        self.assertEqual(r.returncode, 0, r.stderr)
+        for output, to, kept in cases:
+            with self.subTest(output=output):
+                self.assertEqual((self.dir / output).is_symlink(), kept)
+                if kept:
+                    self.assertEqual(str((self.dir / output).readlink()), to)
+                else:
+                    self.assertGreater((self.dir / output).stat().st_size, 1000)
+        self.assertEqual((self.dir / "kept.gif").read_bytes(), b"kept")
+        self.assertEqual((self.dir / "kept.png").read_bytes(), b"kept")
+        self.assertFalse((self.dir / "nowhere.mp4").exists())
+        self.assertEqual((self.dir / "run.gif").read_bytes()[:6], b"GIF89a")
+        with Image.open(self.dir / "pages" / page_name(1)) as image:
+            self.assertEqual(image.convert("RGB").tobytes(), self.shown.page(0))
+        self.assertEqual(unfinished(self.dir, self.dir / "pages", self.dir / "empty"), [])
 
     def test_a_video_whose_folder_vanished_ends_with_status_1(self):
         folder = Path(tempfile.mkdtemp(prefix="vanishing-", dir=self.work))

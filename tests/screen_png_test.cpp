@@ -143,7 +143,9 @@ TEST_F(Screenshot, FailureNamesTheFileAndLeavesNothingOfItsOwn) {
         {"a folder", dir / "folder", RLIM_INFINITY, "Is a directory"},
         {"a full disk", "/dev/full", RLIM_INFINITY, "No space left"},
         {"a file size limit", dir / "big.png", 1000, "File too large"},
+        {"a file size limit, a picture there", dir / "kept.png", 1000, "File too large"},
     };
+    std::ofstream(dir / "kept.png") << "kept";
     for (const auto& c : cases) {
         rlimit unlimited{}, limited{};
         getrlimit(RLIMIT_FSIZE, &unlimited);
@@ -161,6 +163,11 @@ TEST_F(Screenshot, FailureNamesTheFileAndLeavesNothingOfItsOwn) {
     }
     EXPECT_FALSE(fs::exists(dir / "big.png"));
     EXPECT_TRUE(fs::is_directory(dir / "folder"));
+    std::ifstream kept(dir / "kept.png");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "kept");
+    // Nothing begun is left under a name of its own either.
+    for (const auto& entry : fs::directory_iterator(dir))
+        EXPECT_NE(entry.path().filename().string()[0], '.') << entry.path();
     struct stat full {};
     EXPECT_TRUE(stat("/dev/full", &full) == 0 && S_ISCHR(full.st_mode));
 }

@@ -241,6 +241,11 @@ class WindowTest(unittest.TestCase):
                      "screenshots = " + str(player.shots)]:
             self.assertIn(line, kept.splitlines())
         self.assertTrue(kept.startswith("#"))
+        # A link into one's dotfiles stays a link, and the file it leads to is written.
+        dotfiles = player.folder / "dotfiles"
+        dotfiles.mkdir()
+        player.settings.rename(dotfiles / "taviro.conf")
+        player.settings.symlink_to("../../dotfiles/taviro.conf")
         # The next run starts as the last ended; a resize and full screen are kept in turn.
         again = self.play(home=player.folder)
         self.assertEqual(again.size(), (640, 480))
@@ -251,7 +256,10 @@ class WindowTest(unittest.TestCase):
         time.sleep(0.5)
         again.key("ctrl+Pause", ends=True)
         self.assert_ends(again, 0)
-        kept = again.settings.read_text().splitlines()
+        self.assertEqual(os.readlink(again.settings), "../../dotfiles/taviro.conf")
+        self.assertEqual(sorted(f.name for f in dotfiles.iterdir()), ["taviro.conf"])
+        self.assertEqual(sorted(f.name for f in again.settings.parent.iterdir()), ["taviro.conf"])
+        kept = (dotfiles / "taviro.conf").read_text().splitlines()
         self.assertIn("fullscreen = yes", kept)
         self.assertIn("window = 800x600", kept)
         self.assertIn("scaling = integer", kept)

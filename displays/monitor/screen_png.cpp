@@ -1,9 +1,9 @@
 #include "shown_screen_png.h"
 
+#include "whole_file.h"
+
 #include <png.h>
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -66,21 +66,11 @@ bool encode(FILE* file, const ShownScreen& screen, Failure* failure) {
 
 } // namespace
 
-bool write_screen_png(const std::string& path, const ShownScreen& screen, std::string* error) {
-    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
-    if (fd < 0) {
-        *error = "cannot write " + path + ": " + std::strerror(errno);
-        return false;
-    }
-    // Only a file of our own is removed after a failure, never a device such as /dev/full.
-    struct stat status {};
-    bool regular = fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
+bool write_screen_png(int fd, const ShownScreen& screen, std::string* reason) {
     FILE* file = fdopen(fd, "wb");
     if (!file) {
-        *error = "cannot write " + path + ": " + std::strerror(errno);
+        *reason = std::strerror(errno);
         close(fd);
-        if (regular)
-            unlink(path.c_str());
         return false;
     }
     Failure failure;
@@ -93,11 +83,23 @@ bool write_screen_png(const std::string& path, const ShownScreen& screen, std::s
         std::snprintf(failure.message, sizeof failure.message, "%s", std::strerror(errno));
         written = false;
     }
-    if (!written) {
-        *error = "cannot write " + path + ": " + failure.message;
-        if (regular)
-            unlink(path.c_str());
+    if (!written)
+        *reason = failure.message;
+    return written;
+}
+
+bool write_screen_png(const std::string& path, const ShownScreen& screen, std::string* error) {
+    // An unfinished file goes with `file`; a device written in place stays.
+    WholeFile file;
+    int fd = file.open(path);
+    std::string reason;
+    bool written = fd >= 0 && write_screen_png(fd, screen, &reason);
+    if (fd < 0 || (written && !file.replace())) {
+        reason = std::strerror(errno);
+        written = false;
     }
+    if (!written)
+        *error = "cannot write " + path + ": " + reason;
     return written;
 }
 

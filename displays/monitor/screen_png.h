@@ -10,8 +10,11 @@ namespace displays {
 // of 8-bit palette indices, each pixel its byte of video memory at A000h, whose 256 palette
 // entries are the DAC's registers, each 6-bit intensity widened to 8 bits (63 is 255). Outside
 // mode 13h the palette is all black. No wait is needed: it is what the next frame will show.
-// False, with the reason in *error when error is not null, if the file cannot be written; a
-// partly written regular file is removed.
+// The picture is written under a temporary name in path's folder and renamed over path once
+// whole, so that path never holds half a picture (a symbolic link there is replaced too); a
+// device or FIFO there is written as it is. False, with the reason in *error when error is not
+// null, if the file cannot be written; a partly written regular file is removed, and what path
+// held stays.
 bool write_screen_png(const std::string& path, std::string* error = nullptr);
 
 } // namespace displays

@@ -8,8 +8,12 @@
 
 namespace displays {
 
-// Writes the screen as an 8-bit palette PNG of its indices whose palette is its colours. False,
-// with the reason in *error, when the file cannot be written; a partly written file is removed.
+// Writes the screen as an 8-bit palette PNG of its indices whose palette is its colours, to fd,
+// which it closes. False, with the reason in *reason, when it cannot.
+bool write_screen_png(int fd, const ShownScreen& screen, std::string* reason);
+
+// The same as the whole file path, replacing any file there as write_screen_png(path) does.
+// False, with a message naming path in *error, when it cannot be written.
 bool write_screen_png(const std::string& path, const ShownScreen& screen, std::string* error);
 
 } // namespace displays

@@ -15,12 +15,12 @@
 #include "scaler.h"
 #include "shown_screen.h"
 #include "shown_screen_png.h"
+#include "whole_file.h"
 #include "x11.h"
 
 #include <SDL.h>
 
 #include <csignal>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -402,53 +402,33 @@ void show_frame() {
 }
 
 // The screen as shown, into the next free PREFIX-NNNN.png of the screenshot folder, made when
-// needed. The picture is written under a name of its own and then linked to the number, which
-// fails rather than replace a file or follow a link: two programs never take the same number,
-// and a number taken is never overwritten.
+// needed. The picture is written whole under a name of its own and then linked to the number,
+// which fails rather than replace a file or follow a link: two programs never take the same
+// number, and a number taken is never overwritten.
 void save_screenshot() {
     Window& w = win();
     const std::filesystem::path& folder = w.settings.screenshots;
-    const char* prefix = w.settings.screenshot_prefix.c_str();
+    const std::string& prefix = w.settings.screenshot_prefix;
     std::error_code error;
     std::filesystem::create_directories(folder, error);
-    std::string temporary = (folder / ".taviro-XXXXXX").string();
-    int fd = mkstemp(temporary.data());
+    WholeFile file;
+    int fd = file.open_in(folder);
+    std::string reason, saved;
     if (fd < 0) {
-        say("cannot save a screenshot in %s: %s", folder.c_str(), std::strerror(errno));
-        return;
-    }
-    // mkstemp makes it private; a picture is as readable as the umask allows any new file.
-    mode_t mask = umask(0);
-    umask(mask);
-    (void)!fchmod(fd, 0666 & ~mask);
-    close(fd);
-    std::string message;
-    if (!write_screen_png(temporary, w.shown, &message)) {
-        unlink(temporary.c_str());
-        say("%s", message.c_str());
-        return;
-    }
-    int taken = 0;
-    for (int n = 1; n <= 9999; ++n) {
-        char number[16];
-        std::snprintf(number, sizeof number, "-%04d.png", n);
-        std::filesystem::path path = folder / (prefix + std::string(number));
-        if (link(temporary.c_str(), path.c_str()) == 0) {
-            unlink(temporary.c_str());
-            say("saved %s", path.c_str());
+        reason = std::strerror(errno);
+    } else if (write_screen_png(fd, w.shown, &reason) &&
+               !file.publish_numbered(prefix, ".png", saved)) {
+        if (errno == EEXIST) {
+            say("no screenshot saved: %s-0001.png to %s-9999.png are all taken in %s",
+                prefix.c_str(), prefix.c_str(), folder.c_str());
             return;
         }
-        if (errno != EEXIST)
-            break;
-        ++taken;
+        reason = std::strerror(errno);
     }
-    int reason = errno;
-    unlink(temporary.c_str());
-    if (taken == 9999)
-        say("no screenshot saved: %s-0001.png to %s-9999.png are all taken in %s", prefix, prefix,
-            folder.c_str());
+    if (saved.empty())
+        say("cannot save a screenshot in %s: %s", folder.c_str(), reason.c_str());
     else
-        say("cannot save a screenshot in %s: %s", folder.c_str(), std::strerror(reason));
+        say("saved %s", saved.c_str());
 }
 
 // The window's own keys; every other key goes to the keyboard buffer.

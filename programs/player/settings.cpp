@@ -1,7 +1,6 @@
 #include "settings.h"
 
-#include <fcntl.h>
-#include <unistd.h>
+#include "whole_file.h"
 
 #include <atomic>
 #include <cstdio>
@@ -149,8 +148,11 @@ std::string settings_text(const displays::window::Settings& s) {
 
 namespace {
 
+// The file resolved when made ready: a link (one's dotfiles) keeps leading to the file written.
 struct Prepared {
-    std::string file, temporary, text;
+    pc::FileTarget file;
+    std::string text;
+    bool aimed = false;
 };
 Prepared prepared[2];
 std::atomic<const Prepared*> ready = nullptr;
@@ -160,27 +162,18 @@ std::atomic<const Prepared*> ready = nullptr;
 void prepare_settings(const fs::path& file, const displays::window::Settings& settings) {
     // The copy not in use is filled, then made the one in use.
     Prepared& p = ready.load() == &prepared[0] ? prepared[1] : prepared[0];
-    p.file = file.string();
-    p.temporary = p.file + ".new";
-    p.text = settings_text(settings);
-    ready = &p;
     std::error_code error;
     fs::create_directories(file.parent_path(), error);
+    p.aimed = p.file.aim(file, pc::Links::followed);
+    p.text = settings_text(settings);
+    ready = &p;
 }
 
 void write_prepared_settings() {
+    // Each player writes through a temporary of its own, so two ending together never mix texts.
     const Prepared* p = ready.load();
-    if (!p)
-        return;
-    int fd =
-        open(p->temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
-    if (fd < 0)
-        return;
-    bool whole = write(fd, p->text.data(), p->text.size()) == static_cast<ssize_t>(p->text.size());
-    if (close(fd) == 0 && whole)
-        rename(p->temporary.c_str(), p->file.c_str());
-    else
-        unlink(p->temporary.c_str());
+    if (p && p->aimed)
+        pc::write_whole_file(p->file, p->text.data(), p->text.size());
 }
 
 } // namespace taviro

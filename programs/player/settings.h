@@ -29,8 +29,9 @@ bool read_settings(const std::filesystem::path& file, displays::window::Settings
 
 std::string settings_text(const displays::window::Settings& settings);
 
-// The file's text made ready at each change, and written (through a new file renamed over the
-// old) when the program ends, also from a signal handler: the writing is async-signal-safe.
+// The file's text made ready at each change, and written whole (through a temporary of the
+// process renamed over the file, or over the file a symbolic link there leads to) when the
+// program ends, also from a signal handler: the writing is async-signal-safe.
 void prepare_settings(const std::filesystem::path& file,
                       const displays::window::Settings& settings);
 void write_prepared_settings();

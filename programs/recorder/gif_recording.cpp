@@ -123,13 +123,11 @@ void put_colours(std::vector<unsigned char>& out, const std::array<std::uint32_t
 
 } // namespace
 
-GifRecording::GifRecording(const std::string& path) : Recording(path) {
-    int fd = create_file();
-    out_ = fdopen(fd, "wb");
+GifRecording::GifRecording(const Output& output) : Recording(output) {
+    out_ = fdopen(output.fd, "wb");
     if (!out_) {
         int error = errno;
-        close(fd);
-        abandon();
+        close(output.fd);
         fail(std::strerror(error));
     }
 }
@@ -207,12 +205,12 @@ int GifRecording::colours_of(const Colours& colours) {
     return at->second;
 }
 
-void GifRecording::finish(std::int64_t end_ns) {
+bool GifRecording::finish(std::int64_t end_ns) {
     if (!out_)
-        return;
+        return false;
     if (!frames_) {
         abandon();
-        return;
+        return false;
     }
     std::int64_t until = std::max<std::int64_t>(
         std::llround(static_cast<double>(end_ns) / ns_per_cs), shown_since_cs_ + slot_cs);
@@ -221,7 +219,7 @@ void GifRecording::finish(std::int64_t end_ns) {
     write_file();
     if (std::fclose(std::exchange(out_, nullptr)) != 0)
         fail(std::strerror(errno));
-    keep_file();
+    return true;
 }
 
 // The frame's indices in the file: the file's own colours when the frame shows those, else a
@@ -345,7 +343,6 @@ void GifRecording::write_file() {
 void GifRecording::abandon() {
     if (out_)
         std::fclose(std::exchange(out_, nullptr));
-    remove_file();
 }
 
 } // namespace record

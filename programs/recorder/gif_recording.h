@@ -15,10 +15,10 @@ namespace record {
 
 class GifRecording : public Recording {
   public:
-    explicit GifRecording(const std::string& path);
+    explicit GifRecording(const Output& output);
     ~GifRecording() override;
     void frame(std::int64_t number, const displays::ShownScreen& screen) override;
-    void finish(std::int64_t end_ns) override;
+    bool finish(std::int64_t end_ns) override;
     void abandon() override;
 
   private:

@@ -11,9 +11,9 @@
 #include "shown_screen_png.h"
 #include "taviro.h"
 #include "video_module.h"
+#include "whole_file.h"
 
 #include <dlfcn.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
@@ -30,20 +30,31 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// A recording and the file it writes, published once the recording is finished.
+struct Recorded {
+    explicit Recorded(const std::string& path) : path(path) {}
+    const std::string path;
+    pc::WholeFile file;
+    std::unique_ptr<record::Recording> recording;
+};
+
 struct Recorder {
     fs::path out; // as the options name them
     long hold = 0;
     int waits = 0;
     displays::ShownScreen shown; // for the pages and every recording
-    std::vector<std::pair<std::string, std::unique_ptr<record::Recording>>> recordings;
+    std::vector<std::unique_ptr<Recorded>> recordings;
 };
 
 Recorder recorder;
 
 // A recording cut short is removed, as a page that could not be written is.
 [[noreturn]] void fail(const std::string& message) {
-    for (auto& [name, recording] : recorder.recordings)
-        recording->abandon();
+    for (auto& r : recorder.recordings) {
+        if (r->recording)
+            r->recording->abandon();
+        r->file.discard();
+    }
     std::fprintf(stderr, "taviro-record: %s\n", message.c_str());
     std::_Exit(1);
 }
@@ -52,13 +63,19 @@ Recorder recorder;
 // recordings then show the run up to the error, which is where one wants to look.
 void finish() {
     std::int64_t end = displays::headless::now_ns();
-    for (auto& [name, recording] : recorder.recordings) {
+    for (auto& r : recorder.recordings) {
+        bool shown = false;
         try {
-            recording->finish(end);
+            shown = r->recording->finish(end);
         } catch (const std::exception& e) {
             fail(e.what());
         }
-        std::fprintf(stderr, "taviro-record: %s: %s\n", name.c_str(), recording->summary().c_str());
+        if (!shown)
+            r->file.discard();
+        else if (!r->file.replace())
+            fail("cannot write " + r->path + ": " + std::strerror(errno));
+        std::fprintf(stderr, "taviro-record: %s: %s\n", r->path.c_str(),
+                     r->recording->summary().c_str());
     }
     std::fprintf(stderr, "taviro-record: %d key waits, %.2f s\n", recorder.waits,
                  static_cast<double>(end) / 1e9);
@@ -88,29 +105,20 @@ const record::VideoModule* load_video_module() {
     fail("cannot record a video: " + installed.string() + " is missing");
 }
 
-// Under a temporary name, as every recording is, renamed once written.
+// Written whole, as every recording is: under a temporary name, renamed once written.
 void write_page(int wait) {
     char name[32];
     std::snprintf(name, sizeof name, "wait-%02d.png", wait);
     std::string path = recorder.out / name, message;
-    record::PartialFile page;
-    int fd = page.create(path);
-    if (fd < 0)
-        fail("cannot write " + path + ": " + std::strerror(errno));
-    close(fd);
-    if (!displays::write_screen_png(page.writing(), recorder.shown, &message)) {
-        if (auto at = message.find(page.writing()); at != std::string::npos)
-            message.replace(at, page.writing().size(), path);
+    if (!displays::write_screen_png(path, recorder.shown, &message))
         fail(message);
-    }
-    if (!page.commit())
-        fail("cannot write " + path + ": " + std::strerror(errno));
 }
+
 
 // An interrupted run leaves what was complete and nothing begun; it then ends by the signal,
 // as a shell expects of it.
 void end_by_signal(int signal) {
-    record::remove_partial_files();
+    pc::discard_unfinished_files();
     std::signal(signal, SIG_DFL);
     std::raise(signal);
 }
@@ -148,8 +156,13 @@ void refuse_one_file_twice(const record::Options& o) {
 }
 
 template <class Start> void start(const std::string& path, Start begin) {
+    Recorded& r = *recorder.recordings.emplace_back(std::make_unique<Recorded>(path));
+    record::Output output{path, r.file.open(path), {}};
+    if (output.fd < 0)
+        fail("cannot write " + path + ": " + std::strerror(errno));
+    output.writing = r.file.writing();
     try {
-        recorder.recordings.emplace_back(path, begin(path));
+        r.recording = begin(output);
     } catch (const std::exception& e) {
         fail(e.what());
     }
@@ -176,15 +189,15 @@ int main(int argc, char** argv) {
     if (error)
         fail("cannot make " + recorder.out.string() + ": " + error.message());
     if (!options.gif.empty())
-        start(options.gif, std::make_unique<record::GifRecording, const std::string&>);
+        start(options.gif, std::make_unique<record::GifRecording, const record::Output&>);
     if (!options.video.empty())
         start(options.video, video->start);
     if (!recorder.recordings.empty())
         displays::headless::on_frame([](const displays::headless::Frame& f) {
             recorder.shown.update();
             try {
-                for (auto& [name, recording] : recorder.recordings)
-                    recording->frame(f.number, recorder.shown);
+                for (auto& r : recorder.recordings)
+                    r->recording->frame(f.number, recorder.shown);
             } catch (const std::exception& e) {
                 fail(e.what());
             }

@@ -10,9 +10,10 @@
 namespace record {
 
 struct VideoModule {
-    // Begins the video in the format its name asks for (video_formats.h: ".mp4" H.264, ".webm"
-    // VP9, ".mkv" lossless RGB), or throws std::runtime_error naming the file.
-    std::unique_ptr<Recording> (*start)(const std::string& path);
+    // Begins the video in the file the recorder opened, in the format its name asks for
+    // (video_formats.h: ".mp4" H.264, ".webm" VP9, ".mkv" lossless RGB), or throws
+    // std::runtime_error naming it.
+    std::unique_ptr<Recording> (*start)(const Output& output);
 };
 
 } // namespace record

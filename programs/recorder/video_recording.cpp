@@ -73,18 +73,19 @@ std::int64_t in_frames(std::int64_t ns) {
 
 } // namespace
 
-VideoRecording::VideoRecording(const std::string& path)
-    : Recording(std::filesystem::absolute(path)), sharp_(width, height, displays::Look::sharp),
-      scaled_(width * height) {
+VideoRecording::VideoRecording(const Output& output)
+    : Recording(output), sharp_(width, height, displays::Look::sharp), scaled_(width * height) {
+    // The muxer opens the file by its name, again to move the index to the front.
+    ::close(output.fd);
     try {
-        open();
+        open(output.writing);
     } catch (...) {
         abandon();
         throw;
     }
 }
 
-void VideoRecording::open() {
+void VideoRecording::open(const std::string& writing) {
     // The recorder's standard error is for its own messages and FFmpeg's errors.
     av_log_set_level(AV_LOG_ERROR);
     const Format* f = format_of(path_);
@@ -93,10 +94,8 @@ void VideoRecording::open() {
     const AVCodec* encoder = avcodec_find_encoder_by_name(f->encoder);
     if (!encoder)
         fail(std::string("this FFmpeg has no ") + f->encoder + " encoder");
-    // Named as a file, so that no name can pick another of FFmpeg's protocols; the muxer opens
-    // it again by that name to move the index to the front.
-    ::close(create_file());
-    const std::string url = "file:" + file_.writing();
+    // Named as a file, so that no name can pick another of FFmpeg's protocols.
+    const std::string url = "file:" + writing;
     check(avformat_alloc_output_context2(&format_, nullptr, f->muxer, url.c_str()));
     codec_ = avcodec_alloc_context3(encoder);
     stream_ = avformat_new_stream(format_, nullptr);
@@ -190,12 +189,12 @@ void VideoRecording::drain() {
     }
 }
 
-void VideoRecording::finish(std::int64_t end_ns) {
+bool VideoRecording::finish(std::int64_t end_ns) {
     if (!format_)
-        return;
+        return false;
     if (!pending_) {
         abandon();
-        return;
+        return false;
     }
     send_pending(std::max(in_frames(end_ns), pending_->pts + 1));
     check(avcodec_send_frame(codec_, nullptr));
@@ -205,12 +204,11 @@ void VideoRecording::finish(std::int64_t end_ns) {
     if (closed < 0)
         check(closed);
     close();
-    keep_file();
+    return true;
 }
 
 void VideoRecording::abandon() {
     close();
-    remove_file();
 }
 
 // Frees everything; a file still open is closed as it stands.
@@ -234,7 +232,7 @@ void VideoRecording::check(int result) const {
 } // namespace record
 
 extern "C" const record::VideoModule taviro_video_module = {
-    [](const std::string& path) -> std::unique_ptr<record::Recording> {
-        return std::make_unique<record::VideoRecording>(path);
+    [](const record::Output& output) -> std::unique_ptr<record::Recording> {
+        return std::make_unique<record::VideoRecording>(output);
     },
 };

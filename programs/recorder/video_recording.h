@@ -21,14 +21,14 @@ class VideoRecording : public Recording {
   public:
     static constexpr int width = 960, height = 720;
 
-    explicit VideoRecording(const std::string& path);
+    explicit VideoRecording(const Output& output);
     ~VideoRecording() override;
     void frame(std::int64_t number, const displays::ShownScreen& screen) override;
-    void finish(std::int64_t end_ns) override;
+    bool finish(std::int64_t end_ns) override;
     void abandon() override;
 
   private:
-    void open();
+    void open(const std::string& writing);
     void send_pending(std::int64_t until);
     void drain();
     void close();
