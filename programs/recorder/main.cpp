@@ -114,7 +114,6 @@ void write_page(int wait) {
         fail(message);
 }
 
-
 // An interrupted run leaves what was complete and nothing begun; it then ends by the signal,
 // as a shell expects of it.
 void end_by_signal(int signal) {
