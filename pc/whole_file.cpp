@@ -97,7 +97,12 @@ int WholeFile::open(const FileTarget& target) {
     target_ = target;
     if (target_.in_place_) {
         std::memcpy(writing_, target_.path_, sizeof writing_);
-        return ::open(writing_, O_WRONLY | O_TRUNC | O_CLOEXEC);
+        // A FIFO with no reader fails at once (ENXIO) rather than wait for one forever; what is
+        // opened is then written as any file is.
+        int fd = ::open(writing_, O_WRONLY | O_TRUNC | O_CLOEXEC | O_NONBLOCK);
+        if (fd >= 0)
+            fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+        return fd;
     }
     for (slot_ = 0; slot_ < int(std::size(slots)); ++slot_) {
         int free = slot_free;

@@ -306,6 +306,13 @@ TEST_F(WholeFile, ATargetThatIsNoRegularFileIsWrittenInPlaceAndNeverRemoved) {
     EXPECT_EQ(read(reader, got, sizeof got), 27);
     EXPECT_EQ(std::string(got, 27), "straight\nstraight\nstraight\n");
     close(reader);
+    // With no one to read it, the open fails at once instead of waiting for a reader (a wait
+    // would end the test by the alarm).
+    pc::WholeFile unread;
+    alarm(10);
+    EXPECT_LT(unread.open((dir / "fifo").string()), 0);
+    EXPECT_EQ(errno, ENXIO);
+    alarm(0);
     fs::create_directories(dir / "folder");
     pc::WholeFile folder;
     EXPECT_LT(folder.open((dir / "folder").string()), 0);
