@@ -128,7 +128,7 @@ GifRecording::GifRecording(const Output& output) : Recording(output) {
     if (!out_) {
         int error = errno;
         close(output.fd);
-        fail(std::strerror(error));
+        cannot_write(std::strerror(error));
     }
 }
 
@@ -218,7 +218,7 @@ bool GifRecording::finish(std::int64_t end_ns) {
     seconds_ = static_cast<double>(until) / 100;
     write_file();
     if (std::fclose(std::exchange(out_, nullptr)) != 0)
-        fail(std::strerror(errno));
+        cannot_write(std::strerror(errno));
     return true;
 }
 
@@ -337,7 +337,7 @@ void GifRecording::write_file() {
         write_change(out, c, global);
     out.push_back(0x3B);
     if (std::fwrite(out.data(), 1, out.size(), out_) != out.size() || std::fflush(out_) != 0)
-        fail(std::strerror(errno));
+        cannot_write(std::strerror(errno));
 }
 
 void GifRecording::abandon() {

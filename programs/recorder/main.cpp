@@ -48,8 +48,9 @@ struct Recorder {
 
 Recorder recorder;
 
-// A recording cut short is removed, as a page that could not be written is.
-[[noreturn]] void fail(const std::string& message) {
+// Ends the run with status 1 and the message; a recording cut short is removed, as a page that
+// could not be written is.
+[[noreturn]] void abandon_run(const std::string& message) {
     for (auto& r : recorder.recordings) {
         if (r->recording)
             r->recording->abandon();
@@ -68,12 +69,12 @@ void finish() {
         try {
             shown = r->recording->finish(end);
         } catch (const std::exception& e) {
-            fail(e.what());
+            abandon_run(e.what());
         }
         if (!shown)
             r->file.discard();
         else if (!r->file.replace())
-            fail("cannot write " + r->path + ": " + std::strerror(errno));
+            abandon_run("cannot write " + r->path + ": " + std::strerror(errno));
         std::fprintf(stderr, "taviro-record: %s: %s\n", r->path.c_str(),
                      r->recording->summary().c_str());
     }
@@ -99,10 +100,10 @@ const record::VideoModule* load_video_module() {
         void* loaded = dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL);
         void* entry = loaded ? dlsym(loaded, "taviro_video_module") : nullptr;
         if (!entry)
-            fail("cannot record a video: " + std::string(dlerror()));
+            abandon_run("cannot record a video: " + std::string(dlerror()));
         return static_cast<const record::VideoModule*>(entry);
     }
-    fail("cannot record a video: " + installed.string() + " is missing");
+    abandon_run("cannot record a video: " + installed.string() + " is missing");
 }
 
 // Written whole, as every recording is: under a temporary name, renamed once written.
@@ -111,7 +112,7 @@ void write_page(int wait) {
     std::snprintf(name, sizeof name, "wait-%02d.png", wait);
     std::string path = recorder.out / name, message;
     if (!displays::write_screen_png(path, recorder.shown, &message))
-        fail(message);
+        abandon_run(message);
 }
 
 // An interrupted run leaves what was complete and nothing begun; it then ends by the signal,
@@ -158,12 +159,12 @@ template <class Start> void start(const std::string& path, Start begin) {
     Recorded& r = *recorder.recordings.emplace_back(std::make_unique<Recorded>(path));
     record::Output output{path, r.file.open(path), {}};
     if (output.fd < 0)
-        fail("cannot write " + path + ": " + std::strerror(errno));
+        abandon_run("cannot write " + path + ": " + std::strerror(errno));
     output.writing = r.file.writing();
     try {
         r.recording = begin(output);
     } catch (const std::exception& e) {
-        fail(e.what());
+        abandon_run(e.what());
     }
 }
 
@@ -186,7 +187,7 @@ int main(int argc, char** argv) {
     std::error_code error;
     fs::create_directories(recorder.out, error);
     if (error)
-        fail("cannot make " + recorder.out.string() + ": " + error.message());
+        abandon_run("cannot make " + recorder.out.string() + ": " + error.message());
     if (!options.gif.empty())
         start(options.gif, std::make_unique<record::GifRecording, const record::Output&>);
     if (!options.video.empty())
@@ -198,7 +199,7 @@ int main(int argc, char** argv) {
                 for (auto& r : recorder.recordings)
                     r->recording->frame(f.number, recorder.shown);
             } catch (const std::exception& e) {
-                fail(e.what());
+                abandon_run(e.what());
             }
         });
     // The screen a viewer sees for the whole wait: memory and DAC as they are when it begins.

@@ -11,7 +11,7 @@ std::string Recording::summary() const {
     return text;
 }
 
-void Recording::fail(const std::string& reason) const {
+void Recording::cannot_write(const std::string& reason) const {
     throw std::runtime_error("cannot write " + path_ + ": " + reason);
 }
 

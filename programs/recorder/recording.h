@@ -33,7 +33,8 @@ class Recording {
     std::string summary() const;
 
   protected:
-    [[noreturn]] void fail(const std::string& reason) const;
+    // Throws std::runtime_error: "cannot write PATH: reason".
+    [[noreturn]] void cannot_write(const std::string& reason) const;
 
     const std::string path_;
     long frames_ = 0;
