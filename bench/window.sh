@@ -101,7 +101,7 @@ SDL_RENDER_DRIVER=software TAVIRO_XSERVER_PID=$xvfb build/window-pacing --key-wa
 pacing=$!
 wait_for 60 "key wait" grep -q 'waiting for a key' "$out"
 sleep 10
-wid=$(timeout 10 xdotool search --sync --name '^TAVIRO$' | head -1)
+wid=$(timeout 10 xdotool search --sync --name '^window-pacing$' | head -1) # its own name
 timeout 10 xdotool windowfocus --sync "$wid"
 sent=$(/usr/bin/python3 -c 'import time; print(time.monotonic_ns())')
 timeout 10 xdotool key Return
