@@ -6,6 +6,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -45,11 +46,42 @@ char* put(char* at, const char* text, std::size_t size) {
     return at + size;
 }
 
-// Where a rule about the target itself goes: today a file that is there and is not a regular
-// file is written as it is, never replaced.
+// Where a rule about the target itself goes: a file that is there and is not a regular file is
+// never replaced.
 bool written_in_place(const char* path) {
     struct stat status {};
     return stat(path, &status) == 0 && !S_ISREG(status.st_mode);
+}
+
+// Of what is no regular file, a FIFO, a terminal and /dev/null are written as they are; a FIFO
+// is opened without waiting, so that one that no one reads fails at once (ENXIO). A socket, a
+// block device or another character device is refused (ENOTSUP), the last once opened, which
+// is how a terminal is told.
+int open_in_place(const char* path) {
+    struct stat status {
+    }, null{};
+    if (stat(path, &status) == 0 && !S_ISFIFO(status.st_mode) && !S_ISCHR(status.st_mode) &&
+        !S_ISDIR(status.st_mode)) {
+        errno = ENOTSUP;
+        return -1;
+    }
+    int fd = ::open(path, O_WRONLY | O_TRUNC | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0)
+        return -1;
+    termios terminal{};
+    bool fit = fstat(fd, &status) == 0 &&
+               (S_ISFIFO(status.st_mode) ||
+                (S_ISCHR(status.st_mode) &&
+                 ((stat("/dev/null", &null) == 0 && status.st_rdev == null.st_rdev) ||
+                  tcgetattr(fd, &terminal) == 0)));
+    if (!fit) {
+        close(fd);
+        errno = ENOTSUP;
+        return -1;
+    }
+    // What is opened is then written as any file is.
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
 }
 
 // What the link at path leads to in the end; path itself when it is no link.
@@ -97,12 +129,7 @@ int WholeFile::open(const FileTarget& target) {
     target_ = target;
     if (target_.in_place_) {
         std::memcpy(writing_, target_.path_, sizeof writing_);
-        // A FIFO with no reader fails at once (ENXIO) rather than wait for one forever; what is
-        // opened is then written as any file is.
-        int fd = ::open(writing_, O_WRONLY | O_TRUNC | O_CLOEXEC | O_NONBLOCK);
-        if (fd >= 0)
-            fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-        return fd;
+        return open_in_place(writing_);
     }
     for (slot_ = 0; slot_ < int(std::size(slots)); ++slot_) {
         int free = slot_free;

@@ -41,8 +41,9 @@ class WholeFile {
 
     // Creates the temporary beside the target, as a new file that the umask gives its mode, and
     // returns its descriptor (the caller's to close), or -1 with errno set. A target that exists
-    // and is no regular file (a device such as /dev/null, a FIFO) is opened as it is, written
-    // straight and never removed; a FIFO that no one reads fails with ENXIO rather than wait.
+    // and is a FIFO, a terminal or /dev/null is opened as it is, written straight and never
+    // removed; a FIFO that no one reads fails with ENXIO rather than wait. Any other target that
+    // is no regular file fails: a folder with EISDIR, a socket or another device with ENOTSUP.
     // Async-signal-safe.
     int open(const FileTarget& target);
     // The same for a target aimed here.

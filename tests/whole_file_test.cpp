@@ -7,7 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -319,6 +322,53 @@ TEST_F(WholeFile, ATargetThatIsNoRegularFileIsWrittenInPlaceAndNeverRemoved) {
     EXPECT_EQ(errno, EISDIR);
     EXPECT_EQ(temporaries_in(dir), std::set<std::string>{});
     EXPECT_EQ(names_in(dir), (std::set<std::string>{"fifo", "link", "folder"}));
+}
+
+// Every kind of file that can stand at a target, each of the test's own: a terminal (a pseudo
+// terminal's far end), /dev/null, a socket and a node of another character device.
+TEST_F(WholeFile, OnlyATerminalAndDevNullOfTheDevicesAreWrittenInPlace) {
+    int terminal = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(terminal, 0) << std::strerror(errno);
+    ASSERT_EQ(grantpt(terminal), 0);
+    ASSERT_EQ(unlockpt(terminal), 0);
+    fs::create_symlink(ptsname(terminal), dir / "terminal");
+    fs::create_symlink("/dev/null", dir / "null");
+    int listening = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", (dir / "socket").c_str());
+    ASSERT_EQ(bind(listening, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    // /dev/zero's numbers, which takes and drops what is written, were the rule to fail.
+    bool device = mknod((dir / "zero").c_str(), S_IFCHR | 0600, makedev(1, 5)) == 0;
+    const struct {
+        const char* name;
+        int error; // 0: written in place
+    } cases[] = {{"terminal", 0}, {"null", 0}, {"socket", ENOTSUP}, {"zero", ENOTSUP}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (std::string(c.name) == "zero" && !device)
+            continue; // where no device node may be made
+        pc::WholeFile file;
+        alarm(10);
+        errno = 0;
+        int fd = file.open((dir / c.name).string());
+        alarm(0);
+        EXPECT_EQ(fd < 0 ? errno : 0, c.error) << std::strerror(errno);
+        if (fd >= 0) {
+            EXPECT_EQ(file.writing(), (dir / c.name).string());
+            EXPECT_EQ(fcntl(fd, F_GETFL) & O_NONBLOCK, 0);
+            ASSERT_TRUE(write_all(fd, "straight\n"));
+            EXPECT_TRUE(file.replace());
+        }
+    }
+    char got[64] = "";
+    EXPECT_GT(read(terminal, got, sizeof got - 1), 0);
+    EXPECT_THAT(got, ::testing::StartsWith("straight"));
+    close(terminal);
+    close(listening);
+    EXPECT_EQ(temporaries_in(dir), std::set<std::string>{});
+    EXPECT_TRUE(fs::is_symlink(dir / "null"));
+    EXPECT_TRUE(fs::is_socket(dir / "socket"));
 }
 
 TEST_F(WholeFile, AFollowedLinkKeepsItsPlaceAndItsFileIsReplaced) {
