@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -161,3 +163,31 @@ TEST(CommandLine, ALongSynopsisGoesOnUnderItsFirstOptionWhereItWouldPass79Column
 }
 
 } // namespace
+
+TEST(CommandLine, ANumberIsDigitsAloneUpToItsMost) {
+    const struct {
+        const char* text;
+        long most;
+        std::optional<long> value;
+    } cases[] = {
+        {"0", 10, 0},
+        {"10", 10, 10},
+        {"007", 10, 7},
+        {"11", 10, std::nullopt},
+        {"", 10, {}},
+        {" 5", 10, {}},
+        {"5 ", 10, {}},
+        {"+5", 10, {}},
+        {"-0", 10, {}},
+        {"0x5", 99, {}},
+        {"5e1", 99, {}},
+        {"1.0", 99, {}},
+        {"400000", 400000, 400000},
+        {"400001", 400000, {}},
+        {"99999999999999999999", 400000, {}},
+        {"9223372036854775807", LONG_MAX, LONG_MAX},
+        {"9223372036854775808", LONG_MAX, {}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(taviro::digits_number(c.text, c.most), c.value) << '"' << c.text << '"';
+}

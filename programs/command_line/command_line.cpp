@@ -209,6 +209,18 @@ std::string usage(const CommandLine& line) {
     return text + paragraphs(line.closing);
 }
 
+std::optional<long> digits_number(std::string_view text, long most) {
+    if (text.empty() || text.find_first_not_of("0123456789") != std::string_view::npos)
+        return std::nullopt;
+    long value = 0;
+    for (char digit : text) {
+        if (value > (most - (digit - '0')) / 10)
+            return std::nullopt;
+        value = value * 10 + (digit - '0');
+    }
+    return value;
+}
+
 int answer(const CommandLine& line, const Reading& reading) {
     switch (reading.action) {
     case Reading::help:

@@ -5,6 +5,7 @@
 // every program.
 #pragma once
 
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -50,6 +51,9 @@ void read_command_line(const CommandLine& line, int argc, const char* const* arg
 // The usage, as --help prints it, no line past 79 columns: the synopses, the summary, each
 // option with its help, the closing.
 std::string usage(const CommandLine& line);
+
+// A number option's value: decimal digits alone, no sign, space or other base, at most most.
+std::optional<long> digits_number(std::string_view text, long most);
 
 // The exit status of a usage error: a bad option or value.
 constexpr int usage_error = 2;

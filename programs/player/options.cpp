@@ -2,7 +2,7 @@
 
 #include "settings.h"
 
-#include <cstdlib>
+#include <optional>
 #include <string_view>
 
 namespace taviro {
@@ -13,15 +13,12 @@ bool parse_size(std::string_view text, int& width, int& height) {
     if (x == std::string_view::npos)
         return false;
     auto number = [](std::string_view digits, int& value) {
-        if (digits.empty() || digits.size() > 5 ||
-            digits.find_first_not_of("0123456789") != std::string_view::npos)
-            return false;
-        value = std::atoi(std::string(digits).c_str());
-        return true;
+        std::optional<long> number = digits_number(digits, 16384);
+        value = static_cast<int>(number.value_or(0));
+        return number.has_value();
     };
     return number(text.substr(0, x), width) && number(text.substr(x + 1), height) &&
-           width >= displays::window::min_width && height >= displays::window::min_height &&
-           width <= 16384 && height <= 16384;
+           width >= displays::window::min_width && height >= displays::window::min_height;
 }
 
 // Every reading of the player's table is into its Options.

@@ -2,9 +2,6 @@
 
 #include "video_formats.h"
 
-#include <cerrno>
-#include <cstdlib>
-
 namespace record {
 namespace {
 
@@ -60,13 +57,10 @@ const taviro::OptionEntry entries[] = {
      "display frames that pass before each key is pressed, 0 to " LONGEST_HOLD_TEXT
      " (default 105, 1.5 s)",
      [](taviro::Reading& read, std::string_view value) -> std::string {
-         const std::string digits(value);
-         char* end = nullptr;
-         errno = 0;
-         long hold = std::strtol(digits.c_str(), &end, 10);
-         if (digits.empty() || *end || errno || hold < 0 || hold > LONGEST_HOLD)
-             return digits + " is not a number of frames from 0 to " LONGEST_HOLD_TEXT;
-         options(read).hold = hold;
+         std::optional<long> hold = taviro::digits_number(value, LONGEST_HOLD);
+         if (!hold)
+             return std::string(value) + " is not a number of frames from 0 to " LONGEST_HOLD_TEXT;
+         options(read).hold = *hold;
          return {};
      }},
 };
