@@ -53,13 +53,22 @@ bool written_in_place(const char* path) {
     return stat(path, &status) == 0 && !S_ISREG(status.st_mode);
 }
 
-// Of what is no regular file, a FIFO, a terminal and /dev/null are written as they are; a FIFO
-// is opened without waiting, so that one that no one reads fails at once (ENXIO). A socket, a
-// block device or another character device is refused (ENOTSUP), the last once opened, which
-// is how a terminal is told.
+// The devices written in place besides a terminal: one that takes everything and one that is
+// always full, which is how a full disk is tried.
+bool is_null_or_full(const struct stat& device) {
+    struct stat known {};
+    for (const char* name : {"/dev/null", "/dev/full"})
+        if (stat(name, &known) == 0 && S_ISCHR(known.st_mode) && device.st_rdev == known.st_rdev)
+            return true;
+    return false;
+}
+
+// Of what is no regular file, a FIFO, a terminal, /dev/null and /dev/full are written as they
+// are; a FIFO is opened without waiting, so that one that no one reads fails at once (ENXIO). A
+// socket, a block device or another character device is refused (ENOTSUP), the last once
+// opened, which is how a terminal is told.
 int open_in_place(const char* path) {
-    struct stat status {
-    }, null{};
+    struct stat status {};
     if (stat(path, &status) == 0 && !S_ISFIFO(status.st_mode) && !S_ISCHR(status.st_mode) &&
         !S_ISDIR(status.st_mode)) {
         errno = ENOTSUP;
@@ -69,11 +78,10 @@ int open_in_place(const char* path) {
     if (fd < 0)
         return -1;
     termios terminal{};
-    bool fit = fstat(fd, &status) == 0 &&
-               (S_ISFIFO(status.st_mode) ||
-                (S_ISCHR(status.st_mode) &&
-                 ((stat("/dev/null", &null) == 0 && status.st_rdev == null.st_rdev) ||
-                  tcgetattr(fd, &terminal) == 0)));
+    bool fit =
+        fstat(fd, &status) == 0 &&
+        (S_ISFIFO(status.st_mode) ||
+         (S_ISCHR(status.st_mode) && (is_null_or_full(status) || tcgetattr(fd, &terminal) == 0)));
     if (!fit) {
         close(fd);
         errno = ENOTSUP;

@@ -325,14 +325,15 @@ TEST_F(WholeFile, ATargetThatIsNoRegularFileIsWrittenInPlaceAndNeverRemoved) {
 }
 
 // Every kind of file that can stand at a target, each of the test's own: a terminal (a pseudo
-// terminal's far end), /dev/null, a socket and a node of another character device.
-TEST_F(WholeFile, OnlyATerminalAndDevNullOfTheDevicesAreWrittenInPlace) {
+// terminal's far end), /dev/null, /dev/full, a socket and a node of another character device.
+TEST_F(WholeFile, OnlyATerminalDevNullAndDevFullOfTheDevicesAreWrittenInPlace) {
     int terminal = posix_openpt(O_RDWR | O_NOCTTY);
     ASSERT_GE(terminal, 0) << std::strerror(errno);
     ASSERT_EQ(grantpt(terminal), 0);
     ASSERT_EQ(unlockpt(terminal), 0);
     fs::create_symlink(ptsname(terminal), dir / "terminal");
     fs::create_symlink("/dev/null", dir / "null");
+    fs::create_symlink("/dev/full", dir / "full");
     int listening = socket(AF_UNIX, SOCK_STREAM, 0);
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
@@ -343,7 +344,7 @@ TEST_F(WholeFile, OnlyATerminalAndDevNullOfTheDevicesAreWrittenInPlace) {
     const struct {
         const char* name;
         int error; // 0: written in place
-    } cases[] = {{"terminal", 0}, {"null", 0}, {"socket", ENOTSUP}, {"zero", ENOTSUP}};
+    } cases[] = {{"terminal", 0}, {"null", 0}, {"full", 0}, {"socket", ENOTSUP}, {"zero", ENOTSUP}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         if (std::string(c.name) == "zero" && !device)
@@ -357,7 +358,7 @@ TEST_F(WholeFile, OnlyATerminalAndDevNullOfTheDevicesAreWrittenInPlace) {
         if (fd >= 0) {
             EXPECT_EQ(file.writing(), (dir / c.name).string());
             EXPECT_EQ(fcntl(fd, F_GETFL) & O_NONBLOCK, 0);
-            ASSERT_TRUE(write_all(fd, "straight\n"));
+            EXPECT_EQ(write_all(fd, "straight\n"), std::string(c.name) != "full");
             EXPECT_TRUE(file.replace());
         }
     }
