@@ -12,10 +12,13 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <string>
+#include <utility>
 
 namespace record {
 namespace {
@@ -27,7 +30,8 @@ struct Format {
     AVPixelFormat pixels;
     // Encoder options, name and value.
     std::initializer_list<std::pair<const char*, const char*>> options;
-    const char* muxer_flags = nullptr; // movflags
+    const char* muxer_flags = nullptr;  // movflags, for a file
+    const char* stream_flags = nullptr; // for a stream, which is never gone back over
 };
 
 // Chosen on a full run: slower presets cost more and made no smaller a video whose fades
@@ -39,7 +43,9 @@ const Format formats[] = {
      "libx264",
      AV_PIX_FMT_YUV420P,
      {{"preset", "veryfast"}, {"crf", "23"}},
-     "+faststart"},
+     "+faststart",
+     // A fragment at each key frame, the index of each with it.
+     "+frag_keyframe+empty_moov+default_base_moof"},
     {VideoFormat::webm,
      "webm",
      "libvpx-vp9",
@@ -75,8 +81,14 @@ std::int64_t in_frames(std::int64_t ns) {
 
 VideoRecording::VideoRecording(const Output& output)
     : Recording(output), sharp_(width, height, displays::Look::sharp), scaled_(width * height) {
-    // The muxer opens the file by its name, again to move the index to the front.
-    ::close(output.fd);
+    // The muxer opens a file by its name, again to move the index to the front; what is no
+    // regular file (a FIFO, a terminal, /dev/null) it writes as a stream through the descriptor
+    // the recorder opened, since it may be opened but once.
+    struct stat status {};
+    if (fstat(output.fd, &status) == 0 && S_ISREG(status.st_mode))
+        ::close(output.fd);
+    else
+        stream_fd_ = output.fd;
     try {
         open(output.writing);
     } catch (...) {
@@ -94,8 +106,9 @@ void VideoRecording::open(const std::string& writing) {
     const AVCodec* encoder = avcodec_find_encoder_by_name(f->encoder);
     if (!encoder)
         cannot_write(std::string("this FFmpeg has no ") + f->encoder + " encoder");
-    // Named as a file, so that no name can pick another of FFmpeg's protocols.
-    const std::string url = "file:" + writing;
+    // Named as a file or a descriptor, so that no name can pick another of FFmpeg's protocols.
+    const std::string url =
+        stream_fd_ < 0 ? "file:" + writing : "pipe:" + std::to_string(stream_fd_);
     check(avformat_alloc_output_context2(&format_, nullptr, f->muxer, url.c_str()));
     codec_ = avcodec_alloc_context3(encoder);
     stream_ = avformat_new_stream(format_, nullptr);
@@ -130,8 +143,8 @@ void VideoRecording::open(const std::string& writing) {
         cannot_write("no conversion to the video's pixels");
 
     check(avio_open(&format_->pb, url.c_str(), AVIO_FLAG_WRITE));
-    if (f->muxer_flags)
-        check(av_opt_set(format_->priv_data, "movflags", f->muxer_flags, 0));
+    if (const char* flags = stream_fd_ < 0 ? f->muxer_flags : f->stream_flags)
+        check(av_opt_set(format_->priv_data, "movflags", flags, 0));
     check(avformat_write_header(format_, nullptr));
 }
 
@@ -222,6 +235,9 @@ void VideoRecording::close() {
     avcodec_free_context(&codec_);
     avformat_free_context(format_);
     format_ = nullptr;
+    // The pipe protocol leaves the descriptor open.
+    if (stream_fd_ >= 0)
+        ::close(std::exchange(stream_fd_, -1));
 }
 
 void VideoRecording::check(int result) const {

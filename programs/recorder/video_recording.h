@@ -38,6 +38,7 @@ class VideoRecording : public Recording {
     AVCodecContext* codec_ = nullptr;
     AVStream* stream_ = nullptr;
     SwsContext* convert_ = nullptr;
+    int stream_fd_ = -1; // what is no regular file, written through the recorder's descriptor
     AVFrame* pending_ = nullptr;  // the screen shown now, sent once it is known how long it lasts
     std::int64_t appearance_ = 0; // the screen's in pending_
     AVPacket* packet_ = nullptr;
