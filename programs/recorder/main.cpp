@@ -22,8 +22,10 @@
 #include <cstring>
 #include <exception>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -44,20 +46,37 @@ struct Recorder {
     int waits = 0;
     displays::ShownScreen shown; // for the pages and every recording
     std::vector<std::unique_ptr<Recorded>> recordings;
+    // Pages that are there and written in place (a FIFO, a terminal, /dev/null), by file name,
+    // opened before the run.
+    std::map<std::string, int> pages_in_place;
 };
 
 Recorder recorder;
 
-// Ends the run with status 1 and the message; a recording cut short is removed, as a page that
-// could not be written is.
-[[noreturn]] void abandon_run(const std::string& message) {
+// Ends the run with the message and status 1, or the status given; a recording cut short is
+// removed, as a page that could not be written is.
+[[noreturn]] void abandon_run(const std::string& message, int status = 1) {
     for (auto& r : recorder.recordings) {
         if (r->recording)
             r->recording->abandon();
         r->file.discard();
     }
     std::fprintf(stderr, "taviro-record: %s\n", message.c_str());
-    std::_Exit(1);
+    std::_Exit(status);
+}
+
+// An output that cannot be opened, with errno set. A FIFO that no one reads and a file of a kind
+// that cannot be written (a socket, a device) are the user's choice, refused as a bad value is.
+[[noreturn]] void cannot_open(const std::string& path) {
+    int error = errno;
+    std::error_code unused;
+    if (error == ENXIO && fs::is_fifo(path, unused))
+        abandon_run("cannot write " + path + ": no one reads this FIFO", taviro::usage_error);
+    if (error == ENOTSUP)
+        abandon_run("cannot write " + path +
+                        ": not a regular file, a FIFO, a terminal or /dev/null",
+                    taviro::usage_error);
+    abandon_run("cannot write " + path + ": " + std::strerror(error));
 }
 
 // Also on the intro's own fatal exits, which end the program from inside the library: the
@@ -78,6 +97,9 @@ void finish() {
         std::fprintf(stderr, "taviro-record: %s: %s\n", r->path.c_str(),
                      r->recording->summary().c_str());
     }
+    if (recorder.waits > 0)
+        std::fprintf(stderr, "taviro-record: %s: %d %s\n", recorder.out.c_str(), recorder.waits,
+                     recorder.waits == 1 ? "page" : "pages");
     std::fprintf(stderr, "taviro-record: %d key waits, %.2f s\n", recorder.waits,
                  static_cast<double>(end) / 1e9);
 }
@@ -111,8 +133,14 @@ void write_page(int wait) {
     char name[32];
     std::snprintf(name, sizeof name, "wait-%02d.png", wait);
     std::string path = recorder.out / name, message;
-    if (!displays::write_screen_png(path, recorder.shown, &message))
+    auto in_place = recorder.pages_in_place.find(name);
+    if (in_place != recorder.pages_in_place.end()) {
+        int fd = std::exchange(in_place->second, -1);
+        if (!displays::write_screen_png(fd, recorder.shown, &message))
+            abandon_run("cannot write " + path + ": " + message);
+    } else if (!displays::write_screen_png(path, recorder.shown, &message)) {
         abandon_run(message);
+    }
 }
 
 // An interrupted run leaves what was complete and nothing begun; it then ends by the signal,
@@ -129,8 +157,10 @@ void catch_signals() {
     sigfillset(&action.sa_mask);
     for (int signal : {SIGINT, SIGTERM, SIGHUP})
         sigaction(signal, &action, nullptr);
-    // Past a size limit a write fails instead, and its message names the file.
+    // Past a size limit, or with no one left to read a FIFO, a write fails instead, and its
+    // message names the file.
     std::signal(SIGXFSZ, SIG_IGN);
+    std::signal(SIGPIPE, SIG_IGN);
 }
 
 bool names_a_page(const fs::path& file) {
@@ -139,15 +169,33 @@ bool names_a_page(const fs::path& file) {
            name.ends_with(".png") && name.find_first_not_of("0123456789", 5) == name.size() - 4;
 }
 
+// The path with its links and dots resolved, or as it is when it cannot be.
+fs::path resolved(const fs::path& path) {
+    std::error_code error;
+    fs::path canonical = fs::weakly_canonical(path, error);
+    return error ? path : canonical;
+}
+
+// An output named relative to a current folder that is gone cannot be told from one in the
+// data folder.
+void refuse_unresolved(const record::Options& o) {
+    for (const auto& [verb, path] :
+         {std::pair{"make", o.out.string()}, {"write", o.gif}, {"write", o.video}})
+        if (!path.empty() && !fs::path(path).is_absolute()) {
+            std::error_code error;
+            [[maybe_unused]] fs::path here = fs::current_path(error);
+            abandon_run(std::string("cannot ") + verb + " " + path + ": " + error.message());
+        }
+}
+
 // Two outputs that are one file would overwrite each other.
 void refuse_one_file_twice(const record::Options& o) {
     auto same = [](const fs::path& a, const fs::path& b) {
         std::error_code error;
         return a == b || fs::equivalent(a, b, error);
     };
-    std::error_code error;
-    fs::path gif = fs::weakly_canonical(o.gif, error), video = fs::weakly_canonical(o.video, error);
-    recorder.out = fs::weakly_canonical(recorder.out, error);
+    fs::path gif = resolved(o.gif), video = resolved(o.video);
+    recorder.out = resolved(recorder.out);
     if (!o.gif.empty() && !o.video.empty() && same(gif, video))
         bad_usage("--gif and --video name one file: " + o.video);
     for (const auto& [option, file] : {std::pair{"--gif", gif}, {"--video", video}})
@@ -155,11 +203,28 @@ void refuse_one_file_twice(const record::Options& o) {
             bad_usage(std::string(option) + ": " + file.string() + " is one of the pages of --out");
 }
 
+// Before the run, so that a page that cannot be written where it is ends the run before
+// anything is recorded, and a FIFO's reader is there when its page comes. A folder under a
+// page's name fails when the page is written, as any page that cannot be.
+void open_pages_in_place() {
+    std::error_code error;
+    for (const fs::directory_entry& entry : fs::directory_iterator(recorder.out, error)) {
+        if (!names_a_page(entry.path()) || entry.is_regular_file(error) ||
+            entry.is_directory(error) || !entry.exists(error))
+            continue;
+        pc::WholeFile file;
+        int fd = file.open(entry.path());
+        if (fd < 0)
+            cannot_open(entry.path());
+        recorder.pages_in_place[entry.path().filename()] = fd;
+    }
+}
+
 template <class Start> void start(const std::string& path, Start begin) {
     Recorded& r = *recorder.recordings.emplace_back(std::make_unique<Recorded>(path));
     record::Output output{path, r.file.open(path), {}};
     if (output.fd < 0)
-        abandon_run("cannot write " + path + ": " + std::strerror(errno));
+        cannot_open(path);
     output.writing = r.file.writing();
     try {
         r.recording = begin(output);
@@ -176,6 +241,7 @@ int main(int argc, char** argv) {
         return taviro::answer(record::recorder_command_line, options);
     recorder.out = options.out;
     recorder.hold = options.hold;
+    refuse_unresolved(options);
     refuse_one_file_twice(options);
     const record::VideoModule* video = options.video.empty() ? nullptr : load_video_module();
     catch_signals();
@@ -184,14 +250,15 @@ int main(int argc, char** argv) {
             taviro::data_dir(options.data.empty() ? nullptr : options.data.c_str()),
             "taviro-record"))
         return 1;
-    std::error_code error;
-    fs::create_directories(recorder.out, error);
-    if (error)
-        abandon_run("cannot make " + recorder.out.string() + ": " + error.message());
+    open_pages_in_place();
     if (!options.gif.empty())
         start(options.gif, std::make_unique<record::GifRecording, const record::Output&>);
     if (!options.video.empty())
         start(options.video, video->start);
+    std::error_code error;
+    fs::create_directories(recorder.out, error);
+    if (error)
+        abandon_run("cannot make " + recorder.out.string() + ": " + error.message());
     if (!recorder.recordings.empty())
         displays::headless::on_frame([](const displays::headless::Frame& f) {
             recorder.shown.update();

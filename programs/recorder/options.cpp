@@ -18,6 +18,14 @@ Options& options(taviro::Reading& read) {
     return static_cast<Options&>(read);
 }
 
+// The path from the folder the recorder was started in; as it is when that folder is gone, for
+// the recorder to refuse.
+fs::path from_start(const fs::path& path) {
+    std::error_code error;
+    fs::path from_here = fs::absolute(path, error);
+    return error ? path : from_here;
+}
+
 // Output paths are taken from the folder the recorder was started in.
 std::string take_output(std::string& file, std::string_view value) {
     std::error_code error;
@@ -25,7 +33,7 @@ std::string take_output(std::string& file, std::string_view value) {
         return "the file name is empty";
     if (value.back() == '/' || fs::is_directory(value, error))
         return std::string(value) + " is a folder";
-    file = fs::absolute(value);
+    file = from_start(value);
     return {};
 }
 
@@ -78,7 +86,7 @@ const taviro::CommandLine recorder_command_line = {
 Options parse_options(int argc, const char* const* argv) {
     Options o;
     taviro::read_command_line(recorder_command_line, argc, argv, o);
-    o.out = fs::absolute(o.out);
+    o.out = from_start(o.out);
     return o;
 }
 
