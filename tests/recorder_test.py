@@ -9,19 +9,28 @@ usage: recorder_test.py TAVIRO_RECORD INTRO_FIXTURE_RUN VERSION [unittest option
 import bisect
 import json
 import math
+import os
 import re
 import resource
+import select
 import shutil
 import signal
+import socket
+import stat
 import struct
 import subprocess
 import sys
 import tempfile
+import threading
 import time
+import tty
 import unittest
 from pathlib import Path
 
 from PIL import Image, ImageChops, ImageStat
+
+sys.path.insert(0, str(Path(__file__).resolve().parent / "support"))
+from taviro_test_support import wait_until  # noqa: E402
 
 RECORD, FIXTURE_RUN, VERSION = sys.argv[1:4]
 LIMIT = 300  # seconds for any one program run here, a sanitized recording included
@@ -52,6 +61,61 @@ def unfinished(*folders):
     """The recorder's temporary files (.NAME.XXXXXX) left in the folders."""
     return [f.name for folder in folders if Path(folder).is_dir()
             for f in Path(folder).iterdir() if f.name.startswith(".")]
+
+
+class Reader(threading.Thread):
+    """Reads an open descriptor in a thread of its own, and closes it, once its writer has closed
+    it (end of file, or EIO for a terminal), or after LIMIT seconds."""
+
+    def __init__(self, fd):
+        super().__init__(daemon=True)
+        self.fd, self.data = fd, bytearray()
+        self.start()
+
+    @classmethod
+    def of_fifo(cls, path):
+        """The reader of a FIFO, there before its writer: a FIFO opened without waiting reports
+        no end until a writer has come and gone."""
+        return cls(os.open(path, os.O_RDONLY | os.O_NONBLOCK))
+
+    def run(self):
+        poller = select.poll()
+        poller.register(self.fd, select.POLLIN)
+        deadline = time.monotonic() + LIMIT
+        while time.monotonic() < deadline:
+            if not poller.poll(100):
+                continue
+            try:
+                chunk = os.read(self.fd, 1 << 16)
+            except BlockingIOError:
+                continue
+            except OSError:
+                break
+            if not chunk:
+                break
+            self.data += chunk
+        os.close(self.fd)
+
+    def read(self):
+        """What was read, once the reading has ended."""
+        self.join(LIMIT)
+        assert not self.is_alive(), "the reader did not end in time"
+        return bytes(self.data)
+
+
+def frame_digests(path):
+    """The decoded frames' checksums, one line each (ffmpeg's framemd5, its header left out)."""
+    out = subprocess.run(["ffmpeg", "-v", "error", "-i", str(path), "-f", "framemd5", "-"],
+                         capture_output=True, text=True, timeout=LIMIT, check=True).stdout
+    return [line.split(",")[-1] for line in out.splitlines() if not line.startswith("#")]
+
+
+def packet_times(path):
+    """The times of a video's packets, in the order the file holds them."""
+    probe = subprocess.run(["ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries",
+                            "packet=pts_time", "-of", "csv=p=0", str(path)],
+                           capture_output=True, text=True, timeout=LIMIT, check=True)
+    return [float(t) for t in probe.stdout.split()]
 
 
 def mp4_boxes(path):
@@ -333,6 +397,10 @@ class RecorderTest(unittest.TestCase):
 
     def test_mkv_video(self):
         self.check_video("run.mkv", math.inf)
+        # The first screen from the clock's start, as the display showed it.
+        times = packet_times(self.dir / "run.mkv")
+        self.assertEqual(times[0], 0)
+        self.assertEqual(times, sorted(times))
 
     def test_mp4_video(self):
         self.check_video("run.mp4", 24)
@@ -594,6 +662,25 @@ class RecorderTest(unittest.TestCase):
                 self.assertTrue(r.stderr.endswith(
                     "11 key waits, %.2f s\n" % (self.shown.end_ns / 1e9)), r.stderr)
 
+    def test_a_relative_data_folder_is_named_from_where_it_was_started(self):
+        """The missing-files line names the folder as the recorder found it, not from inside
+        it; the run goes on there and ends where the intro does."""
+        partial = self.dir / "partial"
+        self.addCleanup(shutil.rmtree, partial, ignore_errors=True)
+        partial.mkdir()
+        for f in self.dir.iterdir():
+            if f.is_file() and f.name != "wm.map":
+                shutil.copy(f, partial / f.name)
+        for data in ["partial", "./partial", "pages/../partial"]:
+            with self.subTest(data=data):
+                (self.dir / "pages").mkdir(exist_ok=True)
+                r = record(self.dir, "--data", data, "--out", "pages", "--hold", "0")
+                self.assertEqual(r.returncode, 255, r.stderr)
+                self.assertTrue(r.stderr.startswith(
+                    f"taviro-record: missing from the data folder {partial}: wm.map "
+                    "(another one: --data DIR)\n"), r.stderr)
+                self.assertEqual(pages_in(self.dir / "pages"), 7)
+
     def test_finds_its_data_and_writes_where_it_was_started(self):
         """Output paths belong to the folder the recorder was started in, whichever data it
         plays."""
@@ -606,6 +693,9 @@ class RecorderTest(unittest.TestCase):
                 r = record(empty, "--hold", "0", "--gif", "run.gif", *args)
                 self.assertEqual(r.returncode, 0, r.stderr)
                 self.assertEqual(pages_in(empty / "capture"), 11)
+                # Where the pages went, though no option named it.
+                self.assertRegex(r.stderr, f"\ntaviro-record: {re.escape(str(empty))}/capture: "
+                                 "11 pages\ntaviro-record: 11 key waits, [0-9.]+ s\n$")
                 self.assertTrue(gif_frames(empty / "run.gif"))
         self.assertFalse((self.dir / "capture").exists())
         self.assertFalse((self.dir / "run.gif").exists())
@@ -653,6 +743,184 @@ class RecorderTest(unittest.TestCase):
                            timeout=LIMIT)
         self.assertEqual(r.returncode, 0, r.stderr)
         self.assertTrue(gif_frames(alone / "run.gif"))
+
+    def refused_at_once(self, folder, args, message, status):
+        """One line, the status, no page written and nothing begun; promptly, for a run of
+        hours."""
+        r = subprocess.run([RECORD, "--data", str(self.dir), "--hold", "100000", *args],
+                           cwd=folder, capture_output=True, text=True, timeout=60)
+        self.assertEqual((r.returncode, r.stdout), (status, ""), r.stderr)
+        self.assertEqual(r.stderr, f"taviro-record: {message}\n")
+        self.assertEqual(pages_in(folder / "pages"), 0)
+        self.assertEqual(unfinished(folder, folder / "pages"), [])
+
+    def test_an_output_that_cannot_be_written_where_it_is_is_refused_before_the_run(self):
+        """A FIFO that no one reads, a socket or a device other than a terminal and /dev/null,
+        as a recording or as a page: status 2 at once; a current folder that is gone, or a
+        folder whose name is past what a path holds: status 1."""
+        def fifo(path):
+            os.mkfifo(path)
+
+        def sock(path):
+            held = socket.socket(socket.AF_UNIX)
+            held.bind(str(path))
+            self.addCleanup(held.close)
+
+        def zero(path):  # /dev/zero's numbers: what a fault wrote there would be lost
+            try:
+                os.mknod(path, 0o600 | stat.S_IFCHR, os.makedev(1, 5))
+            except PermissionError:
+                self.skipTest("no device nodes may be made here")
+
+        no_one = "no one reads this FIFO"
+        kind = "not a regular file, a FIFO, a terminal or /dev/null"
+        # what stands there, the arguments, the output it stands for, the message's end
+        cases = [(fifo, ["--gif", "run.gif"], "run.gif", no_one),
+                 (fifo, ["--video", "run.mkv"], "run.mkv", no_one),
+                 (fifo, ["--video", "run.mp4", "--gif", "other.gif"], "run.mp4", no_one),
+                 (fifo, [], "pages/wait-01.png", no_one),
+                 (fifo, ["--gif", "run.gif"], "pages/wait-11.png", no_one),
+                 (sock, ["--gif", "run.gif"], "run.gif", kind),
+                 (sock, [], "pages/wait-05.png", kind),
+                 (zero, ["--video", "run.webm"], "run.webm", kind)]
+        for make, args, output, end in cases:
+            with self.subTest(output=output, made=make.__name__):
+                folder = Path(tempfile.mkdtemp(prefix="in-place-", dir=self.work))
+                self.addCleanup(shutil.rmtree, folder)
+                (folder / "pages").mkdir()
+                make(folder / output)
+                self.refused_at_once(folder, ["--out", "pages", *args],
+                                     f"cannot write {folder}/{output}: {end}", 2)
+                self.assertEqual(sorted(f.name for f in folder.iterdir()),
+                                 sorted({"pages", output.split("/")[0]}))
+        gone = Path(tempfile.mkdtemp(prefix="gone-", dir=self.work))
+        os.rmdir(gone)
+        for args, message in [([], "cannot make capture: No such file or directory"),
+                              (["--out", "pages", "--gif", "run.gif"],
+                               "cannot make pages: No such file or directory")]:
+            with self.subTest(folder="gone", args=args):
+                r = subprocess.run(["/bin/sh", "-c", 'mkdir "$0" && cd "$0" && rmdir "$0" && '
+                                    'exec "$@"', gone, RECORD, "--data", str(self.dir), *args],
+                                   capture_output=True, text=True, timeout=60)
+                self.assertEqual((r.returncode, r.stderr), (1, f"taviro-record: {message}\n"))
+        deep = "/".join(["d" * 250] * 20)
+        with self.subTest(folder="past a path's length"):
+            self.refused_at_once(self.work, ["--out", deep],
+                                 f"cannot make {self.work}/{deep}: File name too long", 1)
+
+    def test_a_fifo_read_to_its_end_gets_what_a_file_would(self):
+        """A recording or a page into a FIFO, written in place through one opening: the GIF
+        and the page byte for byte as into a file, a video the same frames (a stream, which
+        FFmpeg never goes back over: an MP4 in fragments)."""
+        for outputs in [["run.gif", "run.mkv", "pages/wait-04.png"], ["run.mp4"]]:
+            with self.subTest(outputs=outputs):
+                folder = Path(tempfile.mkdtemp(prefix="fifo-", dir=self.work))
+                self.addCleanup(shutil.rmtree, folder)
+                for name in ["pages", "files"]:
+                    (folder / name).mkdir()
+                readers = {}
+                for output in outputs:
+                    os.mkfifo(folder / output)
+                    readers[output] = Reader.of_fifo(folder / output)
+                args = [a for o in outputs if "/" not in o
+                        for a in ["--gif" if o.endswith(".gif") else "--video", o]]
+                piped = record(folder, "--data", str(self.dir), "--out", "pages", "--hold",
+                               self.hold, *args)
+                self.assertEqual(piped.returncode, 0, piped.stderr)
+                filed = record(folder / "files", "--data", str(self.dir), "--out", "pages",
+                               "--hold", self.hold, *args)
+                self.assertEqual(filed.returncode, 0, filed.stderr)
+                for output, reader in readers.items():
+                    got, file = reader.read(), folder / "files" / output
+                    self.assertTrue(stat.S_ISFIFO((folder / output).stat().st_mode))
+                    if output.endswith((".gif", ".png")):
+                        self.assertTrue(got == file.read_bytes(), output)
+                    else:
+                        (folder / ("piped-" + output)).write_bytes(got)
+                        self.assertEqual(frame_digests(folder / ("piped-" + output)),
+                                         frame_digests(file))
+                self.assertEqual(pages_in(folder / "pages"),
+                                 3 if "pages/wait-04.png" in outputs else 11)
+                self.assertEqual(unfinished(folder, folder / "pages"), [])
+
+    def test_a_reader_that_leaves_ends_the_run_with_status_1(self):
+        """The write that finds no reader says so, not SIGPIPE; what was begun is removed. The
+        FIFO is full of what the test wrote, so that the recorder waits to write until the
+        reader leaves, which it does once the recorder holds the FIFO open."""
+        cases = [(["--gif", "run.gif"], "run.gif"), (["--video", "run.mkv"], "run.mkv"),
+                 (["--video", "run.mp4"], "run.mp4"), ([], "pages/wait-02.png")]
+        for args, output in cases:
+            with self.subTest(output=output):
+                folder = Path(tempfile.mkdtemp(prefix="leaving-", dir=self.work))
+                self.addCleanup(shutil.rmtree, folder)
+                (folder / "pages").mkdir()
+                fifo = folder / output
+                os.mkfifo(fifo)
+                reader = os.open(fifo, os.O_RDONLY | os.O_NONBLOCK)
+                filler = os.open(fifo, os.O_WRONLY | os.O_NONBLOCK)
+                try:
+                    while True:
+                        os.write(filler, bytes(1 << 16))
+                except BlockingIOError:
+                    os.close(filler)
+                run = subprocess.Popen([RECORD, "--data", str(self.dir), "--out", "pages",
+                                        "--hold", self.hold, *args], cwd=folder,
+                                       stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
+                                       text=True)
+                self.addCleanup(run.kill)
+
+                def holds_it():
+                    fds = Path(f"/proc/{run.pid}/fd")
+                    try:
+                        return any(os.readlink(fd) == str(fifo) for fd in fds.iterdir())
+                    except OSError:  # a descriptor gone meanwhile: look again
+                        return False
+
+                def alive():
+                    self.assertIsNone(run.poll(), "the recorder ended before it opened the FIFO")
+                wait_until("the recorder to open the FIFO", holds_it, LIMIT, alive)
+                os.close(reader)
+                _, stderr = run.communicate(timeout=LIMIT)
+                self.assertEqual(run.returncode, 1, stderr)
+                self.assertEqual(stderr,
+                                 f"taviro-record: cannot write {folder}/{output}: Broken pipe\n")
+                self.assertEqual(unfinished(folder, folder / "pages"), [])
+
+    def test_standard_output_and_dev_null_are_written_in_place(self):
+        """/dev/stdout as a pipe or a terminal gets the GIF a file would; /dev/null stays."""
+        r = record(self.dir, "--out", "pages", "--hold", self.hold, "--gif", "run.gif")
+        self.assertEqual(r.returncode, 0, r.stderr)
+        gif = (self.dir / "run.gif").read_bytes()
+        controller, terminal = os.openpty()
+        tty.setraw(terminal)  # the bytes as written, no newline made two
+        for what, stdout, reader in [("a pipe", subprocess.PIPE, None),
+                                     ("a terminal", terminal, Reader(controller))]:
+            with self.subTest(stdout=what):
+                run = subprocess.run([RECORD, "--out", "pages", "--hold", self.hold, "--gif",
+                                      "/dev/stdout"], cwd=self.dir, stdout=stdout,
+                                     stderr=subprocess.PIPE, timeout=LIMIT)
+                if reader:
+                    os.close(terminal)
+                got = reader.read() if reader else run.stdout
+                self.assertEqual(run.returncode, 0, run.stderr)
+                self.assertTrue(got == gif, what)
+        r = record(self.dir, "--out", "pages", "--hold", "0", "--gif", "/dev/null")
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertTrue(stat.S_ISCHR(os.stat("/dev/null").st_mode))
+
+    def test_names_of_255_bytes(self):
+        """The longest name a folder holds, for every output: the temporary's name is as
+        short."""
+        folder = Path(tempfile.mkdtemp(prefix="long-", dir=self.work))
+        self.addCleanup(shutil.rmtree, folder)
+        names = {end: "n" * (255 - len(end)) + end for end in ["", ".gif", ".mkv"]}
+        r = record(folder, "--data", str(self.dir), "--hold", "0", "--out", names[""],
+                   "--gif", names[".gif"], "--video", names[".mkv"])
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertEqual(pages_in(folder / names[""]), 11)
+        self.assertTrue(gif_frames(folder / names[".gif"]))
+        self.assertGreater(seconds_by_ffprobe(folder / names[".mkv"]), 1)
+        self.assertEqual(unfinished(folder, folder / names[""]), [])
 
 
 class FullRunTest(unittest.TestCase):
