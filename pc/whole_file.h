@@ -42,8 +42,8 @@ class WholeFile {
     // Creates the temporary beside the target, as a new file that the umask gives its mode, and
     // returns its descriptor (the caller's to close), or -1 with errno set. A target that exists
     // and is a FIFO, a terminal, /dev/null or /dev/full is opened as it is, written straight and
-    // never removed; a FIFO that no one reads fails with ENXIO rather than wait. Any other target that
-    // is no regular file fails: a folder with EISDIR, a socket or another device with ENOTSUP.
+    // never removed; a FIFO that no one reads fails with ENXIO rather than wait. Any other target
+    // that is no regular file fails: a folder with EISDIR, a socket or another device with ENOTSUP.
     // Async-signal-safe.
     int open(const FileTarget& target);
     // The same for a target aimed here.
