@@ -91,12 +91,24 @@ std::int64_t now() {
     std::exit(1);
 }
 
-// Ctrl+C in the terminal ends the program at once, with status 0, even while a wait sleeps
-// inside SDL (which would take the signal and sleep on).
-extern "C" void end_on_interrupt(int) {
-    if (win().last_on_interrupt)
-        win().last_on_interrupt();
-    _exit(0);
+// SIGINT asks the program to end at its next wait, where exit may run; a second one, when the
+// program does not wait, ends it at once.
+volatile std::sig_atomic_t interrupted = 0;
+
+extern "C" void on_sigint(int) {
+    if (interrupted) {
+        if (win().last_on_interrupt)
+            win().last_on_interrupt();
+        _exit(130);
+    }
+    interrupted = 1;
+}
+
+void end_requested(EndRequest request) {
+    if (win().settings.on_end_request)
+        win().settings.on_end_request(request);
+    else
+        end(request == EndRequest::window_closed ? 0 : 130);
 }
 
 // SDL falls back on drivers that show nothing (offscreen, dummy): with them the intro would
@@ -241,7 +253,11 @@ void open_window() {
     // Without a renderer the window's pixels are drawn here and handed to the display as they
     // are; a GPU emulated in software behind the window surface would only cost more.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    std::signal(SIGINT, end_on_interrupt);
+    // Without SA_RESTART, so that the signal wakes a wait inside SDL.
+    struct sigaction action {};
+    action.sa_handler = on_sigint;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, nullptr);
     choose_video_drivers();
     if (SDL_Init(SDL_INIT_VIDEO) != 0)
         no_display();
@@ -435,8 +451,11 @@ void save_screenshot() {
 void key_down(const SDL_KeyboardEvent& key) {
     SDL_Keycode sym = key.keysym.sym;
     bool ctrl = key.keysym.mod & KMOD_CTRL;
-    if (ctrl && (sym == SDLK_c || sym == SDLK_PAUSE || key.keysym.scancode == SDL_SCANCODE_PAUSE))
-        std::raise(SIGINT); // Ctrl+C or Ctrl+Break, as in the terminal
+    if (ctrl && (sym == SDLK_c || sym == SDLK_PAUSE || key.keysym.scancode == SDL_SCANCODE_PAUSE)) {
+        if (!key.repeat)
+            end_requested(EndRequest::interrupt); // as Ctrl+C in the terminal
+        return;
+    }
     if ((sym == SDLK_RETURN || sym == SDLK_KP_ENTER) && (key.keysym.mod & KMOD_ALT)) {
         if (!key.repeat)
             set_fullscreen(!is_fullscreen());
@@ -454,8 +473,8 @@ void key_down(const SDL_KeyboardEvent& key) {
 void handle(const SDL_Event& e) {
     switch (e.type) {
     case SDL_QUIT: // the window closed
-        std::fflush(stdout);
-        std::exit(0);
+        end_requested(EndRequest::window_closed);
+        break;
     case SDL_KEYDOWN:
         key_down(e.key);
         break;
@@ -488,6 +507,10 @@ void handle(const SDL_Event& e) {
 }
 
 void handle_pending() {
+    if (interrupted) {
+        interrupted = 0;
+        end_requested(EndRequest::interrupt);
+    }
     SDL_Event e;
     while (win().window && SDL_PollEvent(&e))
         handle(e);
@@ -576,6 +599,15 @@ void on_settings_changed(std::function<void(const Settings&)> observer) {
 
 void on_interrupt(void (*last)()) {
     win().last_on_interrupt = last;
+}
+
+void end(int status) {
+    Window& w = win();
+    if (w.window) {
+        SDL_Quit();
+        w.window = nullptr;
+    }
+    std::exit(status);
 }
 
 } // namespace displays::window
