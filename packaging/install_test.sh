@@ -17,6 +17,10 @@ cmake --install "$build" --prefix "$prefix" >/dev/null
 pc_file=$(find "$prefix" -name taviro-headless.pc)
 export PKG_CONFIG_PATH=${pc_file%/*}
 data=$(pkg-config --variable=pkgdatadir taviro-headless)
+# The programs in bin, where the menu entry's command is found on PATH.
+command=$(sed -n 's/^Exec=\([^ ]*\).*/\1/p' "$prefix/share/applications/taviro.desktop")
+[[ -x $prefix/bin/$command && -x $prefix/bin/taviro-record ]] ||
+    fail "the menu entry's $command is not among the programs in $prefix/bin: $(ls "$prefix")"
 
 # Runs a headless greeting from an empty folder: it must reach its key wait, write the card as
 # the title picture in its colours with text over it, and end well.
@@ -59,6 +63,24 @@ for display in headless window; do
         -o "$scratch/greeting-$display"
 done
 run_greeting "$scratch/greeting-headless"
+
+# Another project's window program, through the CMake package and through pkg-config, without
+# a warning from either compiler; then ended every way the user can from its window.
+strict=(-Wall -Wextra -Wpedantic -Wshadow -Wconversion -Werror)
+cmake -S "$source/packaging/visitor" -B "$scratch/visitor-cmake" -DCMAKE_PREFIX_PATH="$prefix" \
+    -DCMAKE_CXX_FLAGS="$flags ${strict[*]}" >/dev/null
+cmake --build "$scratch/visitor-cmake" >/dev/null
+compilers=(g++)
+[[ $flags == *sanitize* ]] || compilers+=(clang++) # the archives hold GCC's sanitizer calls
+for compiler in "${compilers[@]}"; do
+    mkdir "$scratch/visitor-$compiler"
+    # shellcheck disable=SC2046,SC2086 # the flags are lists of words
+    $compiler -std=c++20 $flags "${strict[@]}" "$source/packaging/visitor/visitor.cpp" \
+        $(pkg-config --cflags --libs taviro-window) -o "$scratch/visitor-$compiler/visitor"
+done
+timeout 240 /usr/bin/python3 "$source/packaging/visitor/visitor_test.py" \
+    "$scratch/visitor-cmake/visitor" "$scratch/visitor-g++/visitor" ||
+    fail "another project's window program did not end as it should"
 
 # shellcheck disable=SC2046,SC2086 # the flags are lists of words
 c++ -std=c++20 $flags "$source/packaging/far_memory_check.cpp" \
