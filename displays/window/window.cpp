@@ -94,6 +94,7 @@ std::int64_t now() {
 // SIGINT asks the program to end at its next wait, where exit may run; a second one, when the
 // program does not wait, ends it at once.
 volatile std::sig_atomic_t interrupted = 0;
+constexpr int interrupt_check_ms = 100; // how long a key wait may take to see it
 
 extern "C" void on_sigint(int) {
     if (interrupted) {
@@ -572,8 +573,10 @@ void wait_for_key() {
             }
             continue;
         }
+        // SIGINT may reach another of SDL's threads, or come just before the wait: a wait on
+        // input alone would not see it until the next event.
         SDL_Event e;
-        if (SDL_WaitEvent(&e))
+        if (SDL_WaitEventTimeout(&e, interrupt_check_ms))
             handle(e);
     }
 }
