@@ -124,7 +124,7 @@ datadir=$(pkg-config --variable=pkgdatadir taviro-headless)
 [[ $datadir -ef $root/usr/share/taviro && -s $datadir/title.g ]] ||
     fail "pkgdatadir is $datadir, not the installed data"
 # shellcheck disable=SC2046 # pkg-config's flags are lists of words
-c++ -std=c++20 -DGREETING_HEADLESS -DTAVIRO_DATA_DIR="\"$datadir\"" \
+c++ -std=c++20 -DEXAMPLE_HEADLESS -DTAVIRO_DATA_DIR="\"$datadir\"" \
     "$source/examples/greeting.cpp" $(pkg-config --cflags --libs taviro-headless) \
     -o "$scratch/greeting"
 mkdir "$scratch/card"
