@@ -105,6 +105,13 @@ extern "C" void on_sigint(int) {
     interrupted = 1;
 }
 
+// SDL shut down, the window closed with it, however the program ends.
+void shut_down() {
+    x11::ending_now();
+    SDL_Quit();
+    win().window = nullptr;
+}
+
 void end_requested(EndRequest request) {
     if (win().settings.on_end_request)
         win().settings.on_end_request(request);
@@ -260,13 +267,14 @@ void open_window() {
     sigemptyset(&action.sa_mask);
     sigaction(SIGINT, &action, nullptr);
     choose_video_drivers();
+    x11::end_when_display_lost(w.settings.program.c_str());
     if (SDL_Init(SDL_INIT_VIDEO) != 0)
         no_display();
     if (std::strcmp(SDL_GetCurrentVideoDriver(), "x11") == 0) {
         x11::end_when_display_lost(w.settings.program.c_str());
         SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
     }
-    std::atexit(SDL_Quit);
+    std::atexit(shut_down);
     fit_to_screen();
     w.window = SDL_CreateWindow(w.settings.title.c_str(), SDL_WINDOWPOS_CENTERED,
                                 SDL_WINDOWPOS_CENTERED, w.settings.width, w.settings.height,
@@ -605,11 +613,7 @@ void on_interrupt(void (*last)()) {
 }
 
 void end(int status) {
-    Window& w = win();
-    if (w.window) {
-        SDL_Quit();
-        w.window = nullptr;
-    }
+    shut_down();
     std::exit(status);
 }
 
