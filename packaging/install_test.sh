@@ -24,7 +24,8 @@ command=$(sed -n 's/^Exec=\([^ ]*\).*/\1/p' "$prefix/share/applications/taviro.d
     fail "the menu entry's $command is not among the programs in $prefix/bin: $(ls "$prefix")"
 
 # Runs an example built for the headless display from an empty folder: it must reach its key
-# wait, write the screen there as its check expects it, and end well.
+# wait, write the screen there as its check expects it, and end well. The picture is kept
+# beside the program.
 examples=(greeting fade text sprites)
 run_example() { # run_example NAME PROGRAM
     local name=$1 program=$2 out
@@ -33,6 +34,7 @@ run_example() { # run_example NAME PROGRAM
     [[ $out == "$name: waiting for a key at frame "* ]] || fail "$program never waited for its key: $out"
     /usr/bin/python3 "$source/packaging/examples_check.py" "$name" "$scratch/empty/$name.png" \
         "$data" || fail "$program did not show what it should"
+    cp "$scratch/empty/$name.png" "${program%/*}/"
 }
 
 # Through the install's CMake package, then through the build folder's, not installed.
@@ -45,6 +47,9 @@ for package in "installed:-DCMAKE_PREFIX_PATH=$prefix" "build:-Dtaviro_DIR=$buil
         run_example "$name" "$folder/$name-headless"
     done
 done
+# The same pixels in each example's window, under Xvfb.
+timeout 240 /usr/bin/python3 "$source/packaging/examples_window_test.py" "$scratch/cmake-installed" \
+    "${examples[@]}" || fail "an example's window did not show what its headless run wrote"
 
 # Through pkg-config, as a first try would: the data folder comes from <taviro/data_dir.h>.
 for name in "${examples[@]}"; do
