@@ -60,6 +60,11 @@ for package in game dev data; do
         done
     done
 done
+# The menu entry's command is among the programs, on a user's PATH in /usr/games.
+command=$(dpkg-deb --fsys-tarfile "$game" | tar -xO ./usr/share/applications/taviro.desktop |
+          sed -n 's/^Exec=\([^ ]*\).*/\1/p')
+grep -qx "usr/games/$command" "$scratch/game" ||
+    fail "the menu entry's $command is not in usr/games"
 icons=$(grep -c '^usr/share/icons/.*\.png$' "$scratch/game") || true
 ((icons == ${#icon_sizes[@]})) || fail "the package holds $icons icons, not ${#icon_sizes[@]}"
 
