@@ -5,7 +5,8 @@
 #   ./build.sh web [PORT]         serves it as a web page on http://127.0.0.1:PORT/ (8000 by
 #                                 default; build-web/)
 #   ./build.sh package            makes the Debian packages build/taviro_VERSION_amd64.deb (the
-#                                 game) and build/libtaviro-dev_VERSION_amd64.deb (the library)
+#                                 game), build/taviro-data_VERSION_all.deb (its data) and
+#                                 build/libtaviro-dev_VERSION_amd64.deb (the library)
 #   ./build.sh test               runs every test: the plain build, the build with AddressSanitizer
 #                                 and UndefinedBehaviorSanitizer, a short run of each fuzz target,
 #                                 and the web page in a browser

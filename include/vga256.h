@@ -1,5 +1,22 @@
 // The intro's graphics library: mode 13h primitives, PCX pictures and the palette, and the
-// Hangul text renderer.
+// Hangul text renderer. docs/library.md is the guide, with whole programs.
+//
+// A program starts as the PC did: in text mode 3, where nothing drawn shows (and
+// write_screen_png of screen_png.h writes nothing); the DAC black; the far heap empty (pc.h);
+// the master palette R_, G_, B_ zero and rgb_check 0; no fonts loaded. setvmode(0x13) enters
+// the graphics mode: every pixel 0 and the VGA's default palette in the DAC: 0 to 15 the 16
+// CGA colours (0 black, 1 blue, 2 green, 3 cyan, 4 red, 5 magenta, 6 brown, 7 light grey, 8
+// dark grey, 9 to 14 the light blue, green, cyan, red, magenta and yellow, 15 white), 16 to 31
+// greys from black to white, 32 to 247 a circle of 24 hues (from blue through red, yellow,
+// green and cyan) at three saturations in three brightnesses, 248 to 255 black.
+//
+// Nothing is shown until the program waits: vertical_retrace, the fades, pc::delay_frames,
+// pc::getch. A fatal error ends the program with status 255 (text mode 3 and a line on
+// standard output, as each routine below says): nothing can be recovered from it, and atexit
+// handlers run.
+//
+// The data files (pictures, sprites and fonts) installed with the library are in the folder
+// TAVIRO_DATA_DIR of data_dir.h.
 #pragma once
 
 #include <cstdint>
@@ -14,7 +31,8 @@ using BYTE = std::uint8_t;
 // buffers; a run past column 319 goes on into the next row.
 
 // The video BIOS's set mode: 13h (320 x 200, 256 colours; clears the screen and loads the
-// default palette) or 3 (80 x 25 text).
+// default palette, above) or 3 (80 x 25 text, which the displays show
+// black). The master palette stays as it was.
 void setvmode(std::int16_t mode);
 void putpixel256(std::uint16_t x, std::uint16_t y, BYTE colour); // x <= 319, y <= 199
 void fill_box(std::uint16_t x1, std::uint16_t y1, std::uint16_t x2, std::uint16_t y2, BYTE colour);
@@ -36,8 +54,16 @@ void vertical_retrace();
 // --- Pictures and palette (LOADPCX) -------------------------------------------------------
 
 // 256-colour PCX files, one plane of 8-bit pixels. Intensities are 6-bit (0 to 63) in the DAC
-// and the master palette, 8-bit in files. A picture whose header cannot be read ends the
-// program with status 255 (one line on standard error names it).
+// and the master palette, 8-bit in files. A picture whose header cannot be read (missing, or
+// shorter than 128 bytes) ends the program at once with status 255, the screen mode unchanged
+// (one line on standard error names it); no memory for a picture buffer, with status 255 in
+// text mode and "Error Not enough memory for PCX buffer!".
+//
+// The palette: the DAC is what shows; the master palette R_, G_, B_ is what the fades scale.
+// The first picture whose palette is installed (readpcxfilebuf, displaypcxfile) gives the
+// master palette for good; later ones change only the DAC, until displaypccfile2 or loadrgb2
+// replace the master palette. The intro's data files share one palette (docs/library.md names
+// the indices the examples use).
 
 extern BYTE PCXData[128];              // the header of the picture being read
 extern BYTE R_[256], G_[256], B_[256]; // the master palette, 6-bit, which the fades scale
@@ -48,23 +74,32 @@ extern std::uint16_t ImageWidth, ImageHeight; // 320 and 200: every whole pictur
 // its header: 0, or -1 when it cannot. The picture routines call it themselves.
 std::int16_t ReadPCXFileHdr(const char* name, std::int16_t flag);
 void setvgapalette2562(BYTE* table); // all 256 DAC registers from 768 bytes
-void InstallPCXFilePalette();        // the last picture's palette into the DAC (and the master)
-// A new 64,000-byte far picture buffer (the caller farfrees it) holding the picture's 200 rows;
-// its palette goes to the DAC at once. Returns 0.
+// The last picture's palette block, made 6-bit, into the DAC at full intensity, and into the
+// master palette if none was installed before.
+void InstallPCXFilePalette();
+// A new 64,000-byte far picture buffer (the caller farfrees it) holding the picture's 200 rows
+// of 320 bytes, whatever the file's own size; the screen is not touched. Its palette goes to
+// the DAC at once (at full intensity: the picture shows as soon as it is drawn), and to the
+// master palette if it is the first. Returns 0.
 std::int16_t readpcxfilebuf(const char* name, BYTE** result);
-void displaypcxbuf(const BYTE* buffer, BYTE mode); // a whole picture buffer to the screen
+// A whole picture buffer to the screen; the DAC and the master palette stay as they are.
+void displaypcxbuf(const BYTE* buffer, BYTE mode);
 // count registers from start, each intensity times percent / 100 (0 to 100, rounded down),
 // from element 0 of the arrays on.
 void brightCtrl(BYTE start, std::int16_t count, const BYTE* red, const BYTE* green,
                 const BYTE* blue, std::int16_t percent);
-// The master palette from black to full (Fade_In) or back (Fade_Out): 101 steps, one retrace
-// each, 1.44 s.
+// The master palette from black to full (Fade_In) or back (Fade_Out), into all 256 DAC
+// registers, whatever they held: 101 steps, one retrace each, 1.44 s. After Fade_In the DAC is
+// the master palette; after Fade_Out it is black. The master palette itself stays.
 void Fade_In();
 void Fade_Out();
 
-void displaypcxfile(const char* name, BYTE mode); // a whole picture straight to the screen
-// A sprite (its size from the header) with its top left at (x, y), clipped to the screen;
-// displaypccfile2 also makes its palette the master palette and fades it in.
+// A whole picture straight to the screen, row by row in the DAC's colours of the moment, then
+// its palette installed as InstallPCXFilePalette does.
+void displaypcxfile(const char* name, BYTE mode);
+// A sprite (its size from the header) with its top left at (x, y), clipped to the screen; the
+// DAC and the master palette stay. displaypccfile2 first blacks the DAC out, then makes the
+// sprite's palette the master palette (whatever rgb_check says) and fades it in.
 void displaypccfile(const char* name, BYTE mode, std::int16_t x, std::int16_t y);
 void displaypccfile2(const char* name, BYTE mode, std::int16_t x, std::int16_t y);
 
@@ -111,8 +146,8 @@ struct imgbuf {
 };
 
 extern std::int16_t xposi, yposi;         // text cursor
-extern std::int16_t xsi__ze__, ysi__ze__; // scale
-extern std::int16_t hancolor;             // text colour, a palette index (15 after inithan)
+extern std::int16_t xsi__ze__, ysi__ze__; // scale, 1 to 126 (0 or less draws nothing)
+extern std::int16_t hancolor; // text colour, a palette index, its low 8 bits (15 after inithan)
 extern BYTE *hanfont1, *hanfont2, *hanfont3, *engfont;
 extern imgbuf& hanimgbuf;
 extern imgbuf& engimgbuf;
@@ -135,7 +170,9 @@ void hanend(); // releases the fonts; text drawn after it ends the program
 // A glyph image's ink at (x, y), scaled; with gradient nonzero screen row k of it in colour
 // hancolor + k. Pixels off the screen are skipped.
 void putimg(std::int16_t x, std::int16_t y, std::int16_t gradient, const imgbuf* record);
-// printf-style text (cut to 139 bytes) from (x, y) on: ASCII wraps at the right edge, Hangul does
-// not; the cursor is left after the last character.
+// printf-style text (cut to 139 bytes) from (x, y) on, in pixels, each ASCII character 8 x 16
+// and each Hangul pair 16 x 16, times xsi__ze__ and ysi__ze__ (1 to 126): ASCII wraps at the
+// right edge, Hangul does not; the cursor is left after the last character. With gradient
+// nonzero, each screen row of a glyph is one colour further from hancolor (modulo 256).
 void hanxy(std::int16_t x, std::int16_t y, std::int16_t gradient, const char* format, ...)
     __attribute__((format(printf, 4, 5)));

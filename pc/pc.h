@@ -43,7 +43,7 @@ BYTE* far_join(std::uint16_t segment, std::uint16_t offset);
 // byte and costs no segment. farfree of a block not in use is ignored (Debug builds stop), and
 // a freed block is handed out again only after 16 other frees, so freeing it twice does not
 // free its next owner's block; when every free block is still waiting so, the lowest one is
-// handed out.
+// handed out. A program starts with the heap empty.
 void* farmalloc(std::uint32_t bytes);
 void* farcalloc(std::uint32_t units, std::uint32_t unit_size); // zero-filled; fails as farmalloc
 // For a block that its caller writes whole before anything reads it: its bytes are whatever the

@@ -164,6 +164,72 @@ TEST(Composition, SetsFollowTheVowelTable) {
     }
 }
 
+// The glyph sets of every initial, vowel and final-or-none, read from the rules' own tables as
+// written, jamo by jamo, in the jamo order of the font: each vowel gives the initial consonant's
+// set without and with a final and the final consonant's set; each initial consonant gives the
+// vowel's set without and with a final.
+struct VowelSets {
+    const char* jamo;
+    int initial_alone, initial_with_final, final_set;
+};
+constexpr VowelSets vowel_sets[] = {
+    {"ㅏ", 0, 5, 0}, {"ㅐ", 0, 5, 2}, {"ㅑ", 0, 5, 0}, {"ㅒ", 0, 5, 2}, {"ㅓ", 0, 5, 1},
+    {"ㅔ", 0, 5, 2}, {"ㅕ", 0, 5, 1}, {"ㅖ", 0, 5, 2}, {"ㅗ", 1, 6, 3}, {"ㅘ", 3, 7, 0},
+    {"ㅙ", 3, 7, 2}, {"ㅚ", 3, 7, 1}, {"ㅛ", 1, 6, 3}, {"ㅜ", 2, 6, 3}, {"ㅝ", 4, 7, 1},
+    {"ㅞ", 4, 7, 2}, {"ㅟ", 4, 7, 1}, {"ㅠ", 2, 6, 3}, {"ㅡ", 1, 6, 3}, {"ㅢ", 3, 7, 1},
+    {"ㅣ", 0, 5, 1},
+};
+struct InitialSets {
+    const char* jamo;
+    int vowel_alone, vowel_with_final;
+};
+constexpr InitialSets initial_sets[] = {
+    {"ㄱ", 0, 2}, {"ㄲ", 1, 3}, {"ㄴ", 1, 3}, {"ㄷ", 1, 3}, {"ㄸ", 1, 3},
+    {"ㄹ", 1, 3}, {"ㅁ", 1, 3}, {"ㅂ", 1, 3}, {"ㅃ", 1, 3}, {"ㅅ", 1, 3},
+    {"ㅆ", 1, 3}, {"ㅇ", 1, 3}, {"ㅈ", 1, 3}, {"ㅉ", 1, 3}, {"ㅊ", 1, 3},
+    {"ㅋ", 0, 2}, {"ㅌ", 1, 3}, {"ㅍ", 1, 3}, {"ㅎ", 1, 3},
+};
+// Without an initial (a vowel letter alone) the vowel takes the sets of the other consonants;
+// without a vowel, the initial consonant (a letter alone) takes set 0, and so does the final.
+constexpr int vowel_without_initial = 1, initial_without_vowel = 0, final_without_vowel = 0;
+
+TEST(Composition, EveryJamoTakesTheSetsItsNeighboursCallFor) {
+    static_assert(std::size(vowel_sets) == 21 && std::size(initial_sets) == 19);
+    for (int i = 0; i < 19; ++i)
+        for (int v = 0; v < 21; ++v)
+            for (int f = 0; f < 28; ++f) {
+                char32_t c = johab::first_syllable + static_cast<char32_t>((i * 21 + v) * 28 + f);
+                std::uint16_t code = johab::syllable(c);
+                std::int16_t got[3];
+                hanpieces(static_cast<BYTE>(code >> 8), static_cast<BYTE>(code), got);
+                const VowelSets& vowel = vowel_sets[v];
+                const InitialSets& initial = initial_sets[i];
+                std::string what =
+                    std::string(initial.jamo) + " " + vowel.jamo + " final " + std::to_string(f);
+                EXPECT_EQ(got[0] / 640, f ? vowel.initial_with_final : vowel.initial_alone) << what;
+                EXPECT_EQ(got[1] / 704, f ? initial.vowel_with_final : initial.vowel_alone) << what;
+                if (f) {
+                    EXPECT_EQ(got[2] / 896, vowel.final_set) << what;
+                }
+            }
+    // The letters alone: ㄱ to ㅎ, then ㅏ to ㅣ.
+    for (char32_t c = johab::first_letter; c <= johab::last_letter; ++c) {
+        std::uint16_t code = johab::code(c);
+        std::int16_t got[3];
+        hanpieces(static_cast<BYTE>(code >> 8), static_cast<BYTE>(code), got);
+        if (got[0] >= 0) {
+            EXPECT_EQ(got[0] / 640, initial_without_vowel) << std::hex << code;
+        }
+        if (got[1] >= 0) {
+            EXPECT_EQ(got[1] / 704, vowel_without_initial) << std::hex << code;
+        }
+        if (got[2] >= 0) {
+            EXPECT_EQ(got[2] / 896, final_without_vowel) << std::hex << code;
+        }
+        EXPECT_EQ((got[0] >= 0) + (got[1] >= 0) + (got[2] >= 0), 1) << std::hex << code;
+    }
+}
+
 // Every syllable's pieces are its own jamo: glyph indices follow the Unicode jamo order.
 TEST(Composition, EverySyllableDrawsItsOwnJamo) {
     for (char32_t c = johab::first_syllable; c <= johab::last_syllable; ++c) {

@@ -398,6 +398,12 @@ TEST_F(Keyboard, AWaitAsksForAPressAndLetsItsFramesPass) {
     EXPECT_EQ(displays::headless::frame_number(), 8);
 }
 
+TEST_F(Keyboard, AWaitWithNoSourceOfKeysStopsTheProgramInItsName) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(pc::getch(), "^" + std::string(program_invocation_short_name) +
+                                  ": a key wait on the headless display, with no key to press\n");
+}
+
 using HeadlessClock = Machine;
 
 TEST_F(HeadlessClock, HandsOverEveryFrameShown) {

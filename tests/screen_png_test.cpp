@@ -1,6 +1,8 @@
 // The screen as a palette PNG: indices and DAC kept exactly, nothing left behind on failure.
 
+#include "headless.h"
 #include "shown_screen_png.h"
+#include "vga256.h"
 
 #include <png.h>
 
@@ -170,6 +172,20 @@ TEST_F(Screenshot, FailureNamesTheFileAndLeavesNothingOfItsOwn) {
         EXPECT_NE(entry.path().filename().string()[0], '.') << entry.path();
     struct stat full {};
     EXPECT_TRUE(stat("/dev/full", &full) == 0 && S_ISCHR(full.st_mode));
+}
+
+TEST_F(Screenshot, TextModeWritesNothingAndSaysSo) {
+    displays::headless::reset();
+    fill_box(0, 0, 9, 9, 15); // video memory that text mode does not show
+    std::string error;
+    EXPECT_FALSE(displays::write_screen_png(dir / "text.png", &error));
+    EXPECT_NE(error.find((dir / "text.png").string() + ": the screen is in text mode"),
+              std::string::npos)
+        << error;
+    EXPECT_FALSE(fs::exists(dir / "text.png"));
+    setvmode(0x13);
+    EXPECT_TRUE(displays::write_screen_png(dir / "text.png", &error)) << error;
+    EXPECT_EQ(read_palette_png(dir / "text.png").indices, std::vector<BYTE>(64000));
 }
 
 } // namespace

@@ -20,7 +20,7 @@ from pathlib import Path
 from PIL import Image, ImageChops, ImageStat
 
 sys.path.insert(0, str(Path(__file__).resolve().parent / "support"))
-from taviro_test_support import XServer, wait_until  # noqa: E402
+from taviro_test_support import XServer, close_window, wait_until  # noqa: E402
 
 TAVIRO, RECORD, DATA = sys.argv[1:4]
 SCREEN = (1280, 1024)
@@ -324,11 +324,15 @@ class WindowTest(unittest.TestCase):
                     self.assertAlmostEqual(top, 32 + page[1] * 4.8, delta=8)
 
     def test_ctrl_c_and_ctrl_break_in_the_window_end_the_program(self):
-        for key in ["ctrl+c", "ctrl+Pause"]:
+        """With status 0, as closing the window does: the player's own choice."""
+        for key in ["ctrl+c", "ctrl+Pause", "the close button"]:
             with self.subTest(key=key):
                 player = self.play()
                 player.screenshot_equal_to(self.pages / "wait-01.png")
-                player.key(key, ends=True)
+                if key == "the close button":
+                    close_window(self.server.display, player.window())
+                else:
+                    player.key(key, ends=True)
                 self.assert_ends(player, 0)
 
     def test_the_server_or_the_window_lost_ends_the_player(self):

@@ -8,6 +8,7 @@
 #include "machine.h"
 #include "vga.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 
@@ -72,7 +73,8 @@ void sleep_until(std::int64_t t) {
 void wait_for_key() {
     auto& h = displays::headless::state();
     if (!h.key_source) {
-        std::fputs("headless display: a key wait with no key to press\n", stderr);
+        std::fprintf(stderr, "%s: a key wait on the headless display, with no key to press\n",
+                     program_invocation_short_name);
         std::abort();
     }
     // A press without codes (a modifier alone) leaves the wait waiting.

@@ -24,7 +24,8 @@ void on_frame(std::function<void(const Frame&)> sink);
 
 // A key wait that finds no key typed ahead asks for the next key press: how many frames pass
 // before it, and the codes it gives (two for an extended key: 0 and the scan code). Without a
-// source such a wait is a fault of the caller: one line on standard error, then abort.
+// source such a wait is a fault of the caller: one line on standard error, in the program's
+// name, then abort.
 struct KeyPress {
     std::int64_t after_frames = 0;
     std::vector<int> codes{13};

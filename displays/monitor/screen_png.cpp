@@ -107,7 +107,12 @@ bool write_screen_png(const std::string& path, std::string* error) {
     ShownScreen screen;
     screen.update();
     std::string reason;
-    bool written = write_screen_png(path, screen, &reason);
+    // Text mode shows nothing of video memory: its picture would be all black.
+    bool graphics = screen.mode == 0x13;
+    if (!graphics)
+        reason = "cannot write " + path +
+                 ": the screen is in text mode; setvmode(0x13) enters the graphics mode";
+    bool written = graphics && write_screen_png(path, screen, &reason);
     if (!written && error)
         *error = reason;
     return written;

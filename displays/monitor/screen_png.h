@@ -8,8 +8,9 @@ namespace displays {
 
 // Writes the screen as the VGA holds it now to path, replacing any file there: a 320 x 200 PNG
 // of 8-bit palette indices, each pixel its byte of video memory at A000h, whose 256 palette
-// entries are the DAC's registers, each 6-bit intensity widened to 8 bits (63 is 255). Outside
-// mode 13h the palette is all black. No wait is needed: it is what the next frame will show.
+// entries are the DAC's registers, each 6-bit intensity widened to 8 bits (63 is 255). No wait
+// is needed: it is what the next frame will show. Outside mode 13h (a program starts in text
+// mode) nothing is written and the answer is false: setvmode(0x13) comes first.
 // The picture is written under a temporary name in path's folder and renamed over path once
 // whole, so that path never holds half a picture (a symbolic link there is replaced too); a
 // device or FIFO there is written as it is. False, with the reason in *error when error is not

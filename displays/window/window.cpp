@@ -91,12 +91,32 @@ std::int64_t now() {
     std::exit(1);
 }
 
-// Ctrl+C in the terminal ends the program at once, with status 0, even while a wait sleeps
-// inside SDL (which would take the signal and sleep on).
-extern "C" void end_on_interrupt(int) {
-    if (win().last_on_interrupt)
-        win().last_on_interrupt();
-    _exit(0);
+// SIGINT asks the program to end at its next wait, where exit may run; a second one, when the
+// program does not wait, ends it at once.
+volatile std::sig_atomic_t interrupted = 0;
+constexpr int interrupt_check_ms = 100; // how long a key wait may take to see it
+
+extern "C" void on_sigint(int) {
+    if (interrupted) {
+        if (win().last_on_interrupt)
+            win().last_on_interrupt();
+        _exit(130);
+    }
+    interrupted = 1;
+}
+
+// SDL shut down, the window closed with it, however the program ends.
+void shut_down() {
+    x11::ending_now();
+    SDL_Quit();
+    win().window = nullptr;
+}
+
+void end_requested(EndRequest request) {
+    if (win().settings.on_end_request)
+        win().settings.on_end_request(request);
+    else
+        end(request == EndRequest::window_closed ? 0 : 130);
 }
 
 // SDL falls back on drivers that show nothing (offscreen, dummy): with them the intro would
@@ -241,15 +261,20 @@ void open_window() {
     // Without a renderer the window's pixels are drawn here and handed to the display as they
     // are; a GPU emulated in software behind the window surface would only cost more.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    std::signal(SIGINT, end_on_interrupt);
+    // Without SA_RESTART, so that the signal wakes a wait inside SDL.
+    struct sigaction action {};
+    action.sa_handler = on_sigint;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, nullptr);
     choose_video_drivers();
+    x11::end_when_display_lost(w.settings.program.c_str());
     if (SDL_Init(SDL_INIT_VIDEO) != 0)
         no_display();
     if (std::strcmp(SDL_GetCurrentVideoDriver(), "x11") == 0) {
         x11::end_when_display_lost(w.settings.program.c_str());
         SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
     }
-    std::atexit(SDL_Quit);
+    std::atexit(shut_down);
     fit_to_screen();
     w.window = SDL_CreateWindow(w.settings.title.c_str(), SDL_WINDOWPOS_CENTERED,
                                 SDL_WINDOWPOS_CENTERED, w.settings.width, w.settings.height,
@@ -435,8 +460,11 @@ void save_screenshot() {
 void key_down(const SDL_KeyboardEvent& key) {
     SDL_Keycode sym = key.keysym.sym;
     bool ctrl = key.keysym.mod & KMOD_CTRL;
-    if (ctrl && (sym == SDLK_c || sym == SDLK_PAUSE || key.keysym.scancode == SDL_SCANCODE_PAUSE))
-        std::raise(SIGINT); // Ctrl+C or Ctrl+Break, as in the terminal
+    if (ctrl && (sym == SDLK_c || sym == SDLK_PAUSE || key.keysym.scancode == SDL_SCANCODE_PAUSE)) {
+        if (!key.repeat)
+            end_requested(EndRequest::interrupt); // as Ctrl+C in the terminal
+        return;
+    }
     if ((sym == SDLK_RETURN || sym == SDLK_KP_ENTER) && (key.keysym.mod & KMOD_ALT)) {
         if (!key.repeat)
             set_fullscreen(!is_fullscreen());
@@ -454,8 +482,8 @@ void key_down(const SDL_KeyboardEvent& key) {
 void handle(const SDL_Event& e) {
     switch (e.type) {
     case SDL_QUIT: // the window closed
-        std::fflush(stdout);
-        std::exit(0);
+        end_requested(EndRequest::window_closed);
+        break;
     case SDL_KEYDOWN:
         key_down(e.key);
         break;
@@ -488,6 +516,10 @@ void handle(const SDL_Event& e) {
 }
 
 void handle_pending() {
+    if (interrupted) {
+        interrupted = 0;
+        end_requested(EndRequest::interrupt);
+    }
     SDL_Event e;
     while (win().window && SDL_PollEvent(&e))
         handle(e);
@@ -549,8 +581,10 @@ void wait_for_key() {
             }
             continue;
         }
+        // SIGINT may reach another of SDL's threads, or come just before the wait: a wait on
+        // input alone would not see it until the next event.
         SDL_Event e;
-        if (SDL_WaitEvent(&e))
+        if (SDL_WaitEventTimeout(&e, interrupt_check_ms))
             handle(e);
     }
 }
@@ -576,6 +610,11 @@ void on_settings_changed(std::function<void(const Settings&)> observer) {
 
 void on_interrupt(void (*last)()) {
     win().last_on_interrupt = last;
+}
+
+void end(int status) {
+    shut_down();
+    std::exit(status);
 }
 
 } // namespace displays::window

@@ -4,10 +4,16 @@
 // Keys that give characters, and a mouse click (Enter), go to getch; the window keeps these:
 //   Alt+Enter           full screen on and off
 //   Ctrl+F5             the screen as shown into the screenshot folder, PREFIX-NNNN.png
-//   Ctrl+C, Ctrl+Break  the program ends at once, with status 0, as SIGINT ends it
-// Closing the window ends the program with status 0 (through exit); a lost display or a window
-// destroyed by another program ends it with status 1 and one line on standard error, and so
-// does a display that cannot be opened.
+//   Ctrl+C, Ctrl+Break  the program asked to end, as by SIGINT
+// How the program ends, and whether its atexit handlers and static destructors run:
+//   the window closed          exit(0) at the next wait                       they run
+//   Ctrl+C, Ctrl+Break, SIGINT exit(130) at the next wait                     they run
+//   a second SIGINT before it  _exit(130) at once, after on_interrupt's call  they do not
+//   no display to open on      exit(1), one line on standard error           they run
+//   the display lost, or the   _exit(1) at once, one line on standard error  they do not
+//   window destroyed by another program
+// Each "at the next wait" goes through Settings::on_end_request when the program set one.
+// The window takes SIGINT's handler when it opens.
 #pragma once
 
 #include "window_settings.h"
@@ -25,9 +31,13 @@ void configure(const Settings& settings);
 // full screen changes, with the settings as they then are.
 void on_settings_changed(std::function<void(const Settings&)> observer);
 
-// Called when Ctrl+C, Ctrl+Break or SIGINT ends the program, from the signal handler, right
-// before the end: it may do only async-signal-safe work.
+// Called when a second SIGINT ends the program at once, from the signal handler, right before
+// the end: it may do only async-signal-safe work.
 void on_interrupt(void (*last)());
+
+// Shuts SDL down, closing the window, then exit(status): atexit handlers and static destructors
+// run. For a program's on_end_request, as the window's own ends do.
+[[noreturn]] void end(int status);
 
 // Called at each frame the window reaches, right after it is shown (redrawn if anything
 // changed): its number and the moment, in nanoseconds on the display clock. A frame that passes

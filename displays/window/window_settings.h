@@ -7,12 +7,19 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 namespace displays::window {
 
 constexpr int min_width = 320;
 constexpr int min_height = 240;
+
+// How the user asks the program to end from its window.
+enum class EndRequest {
+    window_closed, // the window's close button
+    interrupt,     // Ctrl+C or Ctrl+Break in the window, or SIGINT from a terminal
+};
 
 struct Settings {
     // Who the window speaks for. Each left empty is the program's own name, as it was started:
@@ -26,6 +33,11 @@ struct Settings {
     std::filesystem::path screenshots = "."; // the folder Ctrl+F5 writes into
     const std::uint32_t* icon = nullptr;     // icon_size x icon_size pixels of 0xAARRGGBB
     int icon_size = 0;
+    // Called at the program's next wait (on its own thread, never from a signal handler) when
+    // the user asks it to end. Left empty, the window ends it: SDL shut down, then exit with
+    // status 0 for a closed window and 130 for an interrupt. A function here decides instead;
+    // when it returns, the program goes on.
+    std::function<void(EndRequest)> on_end_request;
 };
 
 } // namespace displays::window

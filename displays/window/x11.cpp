@@ -13,6 +13,7 @@ namespace displays::x11 {
 namespace {
 
 char program[64]; // the name the lines begin with
+bool ending = false;
 
 // Xlib allows no return from its handlers: one line, and the program ends.
 [[noreturn]] void end(const char* message) {
@@ -28,6 +29,8 @@ extern "C" int display_lost(Display*) {
 }
 
 extern "C" int x_error(Display* display, XErrorEvent* error) {
+    if (ending)
+        return 0;
     if (error->error_code == BadWindow || error->error_code == BadDrawable)
         end("the window was destroyed by another program");
     char text[160];
@@ -43,6 +46,10 @@ void end_when_display_lost(const char* program_name) {
     std::snprintf(program, sizeof program, "%s", program_name);
     XSetIOErrorHandler(display_lost);
     XSetErrorHandler(x_error);
+}
+
+void ending_now() {
+    ending = true;
 }
 
 bool window_destroyed(const SDL_SysWMmsg* message, SDL_Window* window) {

@@ -11,7 +11,13 @@ namespace displays::x11 {
 // program at once with status 1 and one line on standard error, begun with the program's
 // name. Xlib's own handlers would call
 // exit, whose SDL teardown then loops on the dead connection or trips over the dead window.
+// Called once before SDL starts as well, so that SDL hands the errors it meets on to these
+// handlers, and puts them back when it shuts down.
 void end_when_display_lost(const char* program);
+
+// From now on the program is ending: the errors of SDL's shutdown (a window it destroys and
+// still names) pass unremarked, where Xlib's own handler would call exit inside exit.
+void ending_now();
 
 // Whether an event SDL passes on from the window system says that the window was destroyed,
 // which SDL itself does not report.

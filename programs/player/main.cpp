@@ -49,6 +49,8 @@ int main(int argc, char** argv) {
     settings.screenshot_prefix = "taviro";
     settings.icon = taviro_icon;
     settings.icon_size = taviro_icon_size;
+    // Ctrl+C and Ctrl+Break are the player's way out, as the window's close button is.
+    settings.on_end_request = [](displays::window::EndRequest) { displays::window::end(0); };
     displays::window::configure(settings);
     // Kept however the player ends: the intro's end, the window closed, Ctrl+C or Ctrl+Break.
     std::filesystem::path file = taviro::settings_path();
