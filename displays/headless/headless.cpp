@@ -71,12 +71,12 @@ void sleep_until(std::int64_t t) {
 
 void wait_for_key() {
     auto& h = displays::headless::state();
-    if (!h.key_source) {
-        std::fputs("headless display: a key wait with no key to press\n", stderr);
-        std::abort();
-    }
     // A press without codes (a modifier alone) leaves the wait waiting.
     while (!key_waiting()) {
+        if (!h.key_source) {
+            std::fputs("headless display: a key wait with no key to press\n", stderr);
+            std::abort();
+        }
         displays::headless::KeyPress press = h.key_source();
         delay_frames(static_cast<int>(press.after_frames));
         for (int code : press.codes)
