@@ -11,11 +11,16 @@ and the captions show on demand; that what the intro writes on standard error is
 that the page speaks and shows its first picture early on a slow network; that the picture
 sits on whole device pixels on a phone and at DPR 2 on a large screen; that a data file missing
 or never sent, the program missing and the page opened as a file each say so on the page; that
-a second visit plays offline; and that serve.py binds before it prints its URL. Every process
+a second visit plays offline and a new build reaches the next visit; that the canvas holds the
+page enlarged without smoothing; that nothing shifts while the page loads; that at nine sizes
+the picture, the hint, the captions and the controls lie apart inside the window; that the page
+speaks Korean or English; that host errors are named in plain words; that axe-core finds
+nothing in any state; and that serve.py binds before it prints its URL. Every process
 started here runs in a process group of its own, every wait has a time limit, and the server
 and the browser are ended at the end.
 
-usage: browser_test.py SITE RECORDER TAVIRO_FACTS [--measure]
+usage: browser_test.py SITE RECORDER TAVIRO_FACTS [AXE_MIN_JS] [--measure]
+  AXE_MIN_JS axe-core's script, which checks the page in every state (left out: not checked)
   --measure  instead of the checks, print the page's figures: first text and first picture on a
              slow network, time to the first frame, CPU time of the browser during a key wait,
              the banner's fade-out at 960 x 720 and at 1920 x 1080 with DPR 2, and the CPU of a
