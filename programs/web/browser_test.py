@@ -550,6 +550,7 @@ def missing_file(page, server, site, name, waits, output, messages, answer=None)
         check(not page.shown("screen") and not page.shown("captions") and
               not page.shown("fullscreen") and not page.shown("story"),
               f"{how} {name}: no blank picture, no captions, no controls that cannot work")
+        laid_out(page, f"{how} {name}", ("message", "again", "language"))
     finally:
         shutil.rmtree(copy)
 
@@ -602,21 +603,22 @@ RECTS = """(() => {
     const seen = e => getComputedStyle(e).display != "none" && !e.closest(".unseen") &&
                       getComputedStyle(e).visibility != "hidden";
     const box = e => { const r = e.getBoundingClientRect(); return [r.left, r.top, r.right, r.bottom]; };
-    const parts = {picture: screen, hint, story, again};
+    const parts = {picture: screen, hint, story, again, message};
     for (const b of controls.querySelectorAll("button"))
         parts[b.id] = b;
     const out = {};
     for (const [name, e] of Object.entries(parts))
         if (seen(e))
             out[name] = box(e);
-    return [innerWidth, innerHeight, out];
+    return [innerWidth, innerHeight, scrollX || scrollY ? {} : out];
 })()"""
 CONTROLS = ("language", "captions", "fullscreen")
 
 
 def laid_out(page, where, expect):
-    """The parts seen are those expected, inside the window, apart from one another ("Play
-    again" lies on the picture), the controls at least 44 x 44."""
+    """The parts seen are those expected, inside the window, which has not scrolled, apart from
+    one another ("Play again" lies on the picture or the message), the controls at least
+    44 x 44."""
     width, height, parts = page.eval(RECTS)
     inside = all(l >= -0.5 and t >= -0.5 and r <= width + 0.5 and b <= height + 0.5
                  for l, t, r, b in parts.values())
@@ -625,7 +627,8 @@ def laid_out(page, where, expect):
                 b[3] <= a[1] + 0.5)
     names = sorted(parts)
     clashes = [(a, b) for i, a in enumerate(names) for b in names[i + 1:]
-               if {a, b} != {"again", "picture"} and not apart(parts[a], parts[b])]
+               if {a, b} not in ({"again", "picture"}, {"again", "message"}) and
+               not apart(parts[a], parts[b])]
     small = [n for n in CONTROLS + ("again",)
              if n in parts and (parts[n][2] - parts[n][0] < 44 or parts[n][3] - parts[n][1] < 44)]
     ok = set(parts) == set(expect) and inside and not clashes and not small
