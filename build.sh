@@ -36,6 +36,9 @@ test)
                libsdl2-image-dev ffmpeg dpkg-dev file groff-base desktop-file-utils lintian
                appstream emscripten chromium-headless-shell python3-websocket
                xvfb xdotool x11-utils imagemagick python3-pil libgl1-mesa-dri libegl1)
+    # npm, which installs the page's checker (axe-core) into build-web/, unless Node.js came
+    # with one of its own.
+    command -v npm >/dev/null || packages+=(npm)
     ;;
 esac
 missing=()

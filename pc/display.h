@@ -10,7 +10,7 @@ namespace pc::display {
 std::int64_t now();
 // Returns at time t; shows each frame that begins on the way and gathers input meanwhile.
 void sleep_until(std::int64_t t);
-// Returns once a key is in the keyboard buffer.
+// Called at every key read; returns once a key is in the keyboard buffer, at once if one is.
 void wait_for_key();
 // The video mode has just changed.
 void mode_changed(int mode);

@@ -18,8 +18,8 @@ std::deque<int>& buffer() {
 } // namespace
 
 int getch() {
-    if (buffer().empty())
-        display::wait_for_key();
+    // Asked even with a key typed ahead, so that a display that tells of each wait hears of all.
+    display::wait_for_key();
     int code = buffer().front();
     buffer().pop_front();
     return code;

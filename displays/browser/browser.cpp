@@ -46,9 +46,11 @@ EM_JS(void, page_fetch_files, (const char* names), {
                 FS.writeFile(name, bytes);
         });
 });
-// Returns once the named file is in, or will never be.
+// Returns once the named file is in, or will never be; the page names the last one asked for
+// when the intro ends on it.
 EM_ASYNC_JS(void, page_file_arrival, (const char* name), {
-    await Module.taviroFetched[UTF8ToString(name)];
+    Module.taviroOpened = UTF8ToString(name);
+    await Module.taviroFetched[Module.taviroOpened];
 });
 // clang-format on
 

@@ -72,13 +72,13 @@ void sleep_until(std::int64_t t) {
 
 void wait_for_key() {
     auto& h = displays::headless::state();
-    if (!h.key_source) {
-        std::fprintf(stderr, "%s: a key wait on the headless display, with no key to press\n",
-                     program_invocation_short_name);
-        std::abort();
-    }
     // A press without codes (a modifier alone) leaves the wait waiting.
     while (!key_waiting()) {
+        if (!h.key_source) {
+            std::fprintf(stderr, "%s: a key wait on the headless display, with no key to press\n",
+                         program_invocation_short_name);
+            std::abort();
+        }
         displays::headless::KeyPress press = h.key_source();
         delay_frames(static_cast<int>(press.after_frames));
         for (int code : press.codes)

@@ -11,11 +11,16 @@ and the captions show on demand; that what the intro writes on standard error is
 that the page speaks and shows its first picture early on a slow network; that the picture
 sits on whole device pixels on a phone and at DPR 2 on a large screen; that a data file missing
 or never sent, the program missing and the page opened as a file each say so on the page; that
-a second visit plays offline; and that serve.py binds before it prints its URL. Every process
+a second visit plays offline and a new build reaches the next visit; that the canvas holds the
+page enlarged without smoothing; that nothing shifts while the page loads; that at nine sizes
+the picture, the hint, the captions and the controls lie apart inside the window; that the page
+speaks Korean or English; that host errors are named in plain words; that axe-core finds
+nothing in any state; and that serve.py binds before it prints its URL. Every process
 started here runs in a process group of its own, every wait has a time limit, and the server
 and the browser are ended at the end.
 
-usage: browser_test.py SITE RECORDER TAVIRO_FACTS [--measure]
+usage: browser_test.py SITE RECORDER TAVIRO_FACTS [AXE_MIN_JS] [--measure]
+  AXE_MIN_JS axe-core's script, which checks the page in every state (left out: not checked)
   --measure  instead of the checks, print the page's figures: first text and first picture on a
              slow network, time to the first frame, CPU time of the browser during a key wait,
              the banner's fade-out at 960 x 720 and at 1920 x 1080 with DPR 2, and the CPU of a
@@ -27,6 +32,7 @@ import functools
 import http.server
 import json
 import os
+import re
 import shutil
 import signal
 import socket
@@ -100,6 +106,9 @@ class Server:
 
     def __init__(self, directory):
         self.hang = set()
+        self.answers = {}  # path: an error status to answer with
+        self.no_wasm = set()  # folders served under a policy without 'wasm-unsafe-eval' as well
+        self.cached = set()  # folders whose files the browser may keep for a day
         self.stopping = threading.Event()
         server = self
 
@@ -108,7 +117,18 @@ class Server:
                 if self.path in server.hang:
                     server.stopping.wait(LIMIT * 5)
                     return
+                if self.path in server.answers:
+                    self.send_error(server.answers[self.path])
+                    return
                 super().do_GET()
+
+            def end_headers(self):
+                folder = "/" + self.path.split("/")[1] + "/"
+                if folder in server.no_wasm:
+                    self.send_header("Content-Security-Policy", "script-src 'self'")
+                if folder in server.cached and not self.path.endswith("/sw.js"):
+                    self.send_header("Cache-Control", "max-age=86400")
+                super().end_headers()
 
         class Quiet(http.server.ThreadingHTTPServer):
             def handle_error(self, request, address):
@@ -133,6 +153,12 @@ class Server:
 # Before any script of the page: policy violations and uncaught errors are noted.
 WATCH = """
 window.troubles = [];
+window.shifts = 0;
+new PerformanceObserver(list => {
+    for (const e of list.getEntries())
+        if (!e.hadRecentInput)
+            shifts += e.value;
+}).observe({type: "layout-shift", buffered: true});
 addEventListener("securitypolicyviolation", e => troubles.push(e.violatedDirective + " " + e.blockedURI));
 addEventListener("error", e => troubles.push(String(e.message)));
 """
@@ -176,7 +202,8 @@ class Page:
                 return reply["result"]
 
     def eval(self, expression):
-        result = self.call("Runtime.evaluate", expression=expression, returnByValue=True)
+        result = self.call("Runtime.evaluate", expression=expression, returnByValue=True,
+                           awaitPromise=True)
         if "exceptionDetails" in result:
             raise RuntimeError(f"{expression}: {result['exceptionDetails']}")
         return result["result"].get("value")
@@ -301,13 +328,14 @@ def whole_run(page, url, pages, texts):
         page.wait_for(f"key wait {n}", lambda waits, status: waits == n or status is not None)
         check(page.state() == [n, None], f"key wait {n} begins")
         check(page.frame() == expected, f"the screen at key wait {n} is the recorder's page")
-        name = page.eval(f"pages[{n - 1}].name")
-        check(page.eval("screen.getAttribute('aria-label')") == "TAVIRO, " + name,
-              f"the picture's label names page {n}")
+        check(follows(page, n), f"the picture's label, description and announcement are page {n}'s")
         check(page.text("korean").split("\n") == texts.get(n, [""]),
               f"the story's text for readers at wait {n} is what the intro draws")
         if n == 1:
             check(page.shown("hint"), "the hint shows at the first wait")
+            shift = page.eval("shifts")
+            check(shift <= 0.01, f"the layout shifts {shift:.4f} up to the first wait")
+            check(painted(page, expected), "the canvas holds the page enlarged twice, unsmoothed")
             page.click()
         elif n == 2:
             check(not page.shown("hint"), "the hint is gone after the first key")
@@ -315,9 +343,10 @@ def whole_run(page, url, pages, texts):
         elif n == 3:
             check(not page.shown("story"), "captions are off at first")
             page.click_on("captions")
-            check(page.shown("story") and page.eval("english.textContent.length > 0") and
-                  page.eval("korean.lang") == "ko", "the captions button shows the text and "
-                  "its translation")
+            check(page.shown("story") and page.shown("english") and not page.shown("korean") and
+                  page.text("english") == page.eval("words.en.pages[2].caption") and
+                  page.eval("korean.lang") == "ko", "the captions button shows the English "
+                  "alone, the Korean in the picture staying for readers")
             page.click_on("captions")
             check(not page.shown("story"), "the captions button hides them again")
             browser_keys(page, n)
@@ -363,9 +392,20 @@ def typed_ahead(page, url, pages):
     # so that the next wait to wait for a key is on page 4.
     page.enter()
     page.key("ArrowUp", "ArrowUp")
-    page.wait_for("key wait 2", lambda waits, status: waits == 2 or status is not None)
-    check(page.state() == [2, None] and page.frame() == pages[3],
+    page.wait_for("key wait 4", lambda waits, status: waits == 4 or status is not None)
+    check(page.state() == [4, None] and page.frame() == pages[3],
           "keys typed ahead end the next pages: the next key wait is on page 4")
+    check(follows(page, 4), "after keys typed ahead the label and announcement are page 4's")
+    # A burst of three keys: every wait they end reaches the page, which follows the picture.
+    page.eval("captions.click()")
+    for _ in range(3):
+        page.enter()
+    page.wait_for("key wait 7", lambda waits, status: waits == 7 or status is not None)
+    check(page.state() == [7, None] and page.frame() == pages[6] and follows(page, 7) and
+          page.text("english") == page.eval("words.en.pages[6].caption") and
+          page.shown("story"), "after a burst of three keys: wait 7, its picture, label, "
+          "announcement and caption")
+    page.eval("captions.click()")
     line = "exd0.dat: the picture is 640 x 480, not 320 x 200"
     page.eval(f"Module.printErr({line!r})")
     check(page.shown("notice") and page.text("notice") == line and page.shown("screen"),
@@ -380,7 +420,7 @@ def touch(page, url, pages):
         page.open(url)
         early = page.state()[0] == 0
         for _ in range(5):
-            page.tap(200, 880)
+            page.tap(200, 700)
         page.wait_for("key wait 1", lambda waits, status: waits >= 1 or status is not None)
         check(early and page.shown("hint") and page.state() == [1, None] and
               page.frame() == pages[0], "taps before the first picture are no key")
@@ -388,11 +428,20 @@ def touch(page, url, pages):
         page.wait_for("key wait 2", lambda waits, status: waits >= 2 or status is not None)
         check(page.state() == [2, None] and page.frame() == pages[1],
               "a tap above the picture ends the wait")
-        page.tap(200, 880)
-        page.tap(200, 880)
+        page.tap(200, 700)
+        page.tap(200, 700)
         page.wait_for("key wait 4", lambda waits, status: waits >= 4 or status is not None)
         check(page.state() == [4, None] and page.frame() == pages[3] and not page.full_screen(),
               "two quick taps are two pages, and no full screen")
+        check(follows(page, 4), "after a double tap the label and announcement are page 4's")
+        page.tap(200, 700)
+        page.wait_for("key wait 5", lambda waits, status: waits >= 5 or status is not None)
+        check(page.state() == [5, None] and follows(page, 5), "one tap more: page 5, labelled")
+        x, y = page.eval("(() => { const r = captions.getBoundingClientRect();"
+                         " return [r.left - 4, r.top + r.height / 2]; })()")
+        page.tap(x, y)  # a near miss of the captions button
+        time.sleep(0.5)
+        check(page.state() == [5, None], "a tap just beside a control is no page")
         check(snapped(page), "on a phone at DPR 2.625 the picture is on whole device pixels")
     finally:
         page.call("Emulation.setTouchEmulationEnabled", enabled=False)
@@ -407,6 +456,30 @@ def snapped(page):
     return all(abs(v * ratio - round(v * ratio)) <= ratio / 64 for v in edges)
 
 
+def follows(page, n):
+    """Whether the picture's label, its description and the last announcement are those of
+    page n, as the page's words give them."""
+    label, shows, said, expected = page.eval(f"""[screen.getAttribute('aria-label'),
+        shows.textContent, announce.textContent, words[document.documentElement.lang].pages[{n - 1}]]""")
+    return (label.endswith(", " + expected["name"]) and shows == expected["shows"] and
+            expected["name"] in said and expected["shows"] in said and said.count(":") >= 1)
+
+
+def painted(page, expected):
+    """Whether the canvas's own pixels, at its backing size, are the page enlarged by the same
+    whole factor without smoothing (after the next paint)."""
+    def canvas():
+        width, height, rgba = page.eval(
+            "new Promise(done => requestAnimationFrame(() => requestAnimationFrame(() => {"
+            " const c = screen.getContext('2d').getImageData(0, 0, screen.width, screen.height);"
+            " let s = ''; for (const b of c.data) s += String.fromCharCode(b);"
+            " done([c.width, c.height, btoa(s)]); })))")
+        return Image.frombytes("RGBA", (width, height), base64.b64decode(rgba)).convert("RGB")
+    shot = canvas()
+    native = Image.frombytes("RGB", (320, 200), expected)
+    return shot.width % 320 == 0 and shot.tobytes() == native.resize(shot.size, Image.NEAREST).tobytes()
+
+
 def large_screen(page, url, pages):
     page.screen(1920, 1080, 2)
     try:
@@ -416,6 +489,8 @@ def large_screen(page, url, pages):
               page.eval("[screen.width, screen.height]") == [640, 400],
               "at 1920 x 1080, DPR 2: the recorder's page, on whole device pixels, painted at "
               "640 x 400 whatever the size")
+        check(painted(page, pages[0]), "at 1920 x 1080, DPR 2: the canvas holds the page "
+              "enlarged twice, unsmoothed")
     finally:
         page.call("Emulation.clearDeviceMetricsOverride")
 
@@ -449,37 +524,57 @@ def slow_network(page, url):
     return text, picture
 
 
-def missing_file(page, root, site, name, waits, output, message, server=None):
-    """A site without a data file, or whose server never sends it."""
-    copy = site_copy(site, "without-", () if server else (name,))
+def missing_file(page, server, site, name, waits, output, messages, answer=None):
+    """A site without a data file (answer None), or whose server never sends it ("never"),
+    answers an error status for it (a number) or a web page in its place ("page")."""
+    copy = site_copy(site, "without-", () if answer else (name,))
     path = "/" + os.path.basename(copy) + "/"
-    how = "never sent" if server else "without"
+    how = {None: "without", "never": "never sent", "page": "a web page for"}.get(answer, answer)
     try:
-        if server:
+        if answer == "never":
             server.hang.add(path + name)
-        page.open(root + path[1:])
+        elif answer == "page":
+            shutil.copy(os.path.join(copy, "index.html"), os.path.join(copy, name))
+        elif answer:
+            server.answers[path + name] = answer
+        page.open(server.url + path[1:])
         for n in range(waits):
             page.wait_for(f"key wait {n + 1}", lambda w, status: w == n + 1 or status is not None)
             page.enter()
         page.wait_for("the end", lambda w, status: status is not None)
         check(page.state() == [waits, 255], f"{how} {name}: status 255 after {waits} waits")
         check(page.eval("taviro.output") == output, f"{how} {name}: the intro's output")
-        check(message in page.eval("message.innerText"), f"{how} {name}: the page says {message!r}")
-        check(not page.shown("screen"), f"{how} {name}: no blank picture")
+        for message in messages:
+            check(message in page.eval("message.innerText"),
+                  f"{how} {name}: the page says {message!r}")
+        check(not page.shown("screen") and not page.shown("captions") and
+              not page.shown("fullscreen") and not page.shown("story"),
+              f"{how} {name}: no blank picture, no captions, no controls that cannot work")
+        laid_out(page, f"{how} {name}", ("message", "again", "language"))
     finally:
         shutil.rmtree(copy)
 
 
-def broken_hosting(page, root, site):
-    for name, message in (("taviro.js", "The program taviro.js is missing from this site"),
-                          ("taviro.wasm", "The program taviro.wasm is missing from this site")):
-        copy = site_copy(site, "without-", (name, "sw.js"))
+def broken_hosting(page, server, site):
+    policy = ("This site's Content-Security-Policy does not let the page run its program, which "
+              "is WebAssembly: add 'wasm-unsafe-eval' to the policy's script-src.")
+    for name, without, message in (
+            ("taviro.js", ("taviro.js",), "The program taviro.js is missing from this site"),
+            ("taviro.wasm", ("taviro.wasm",), "The program taviro.wasm is missing from this site"),
+            ("a policy without 'wasm-unsafe-eval'", (), policy)):
+        copy = site_copy(site, "without-", without + ("sw.js",))
+        folder = "/" + os.path.basename(copy) + "/"
+        if not without:
+            server.no_wasm.add(folder)
         try:
-            page.open(root + os.path.basename(copy) + "/")
+            page.open(server.url + folder[1:])
             page.wait_for("the end", lambda w, status: status is not None)
             check(page.state() == [0, -1] and message in page.eval("message.innerText") and
-                  not page.shown("screen"), f"without {name}: the page says {message!r}")
+                  not page.shown("screen") and not page.shown("captions") and
+                  not page.shown("fullscreen"), f"{name}: the page says {message!r}, and shows "
+                  "no controls that cannot work")
         finally:
+            server.no_wasm.discard(folder)
             shutil.rmtree(copy)
     page.open(Path(site, "index.html").as_uri())
     check("Open this page over http(s)" in page.eval("message.innerText"),
@@ -501,6 +596,226 @@ def offline(page, url, pages):
             page.enter()
     finally:
         page.network()
+
+
+# What is seen of the page, as rectangles [left, top, right, bottom] in CSS pixels.
+RECTS = """(() => {
+    const seen = e => getComputedStyle(e).display != "none" && !e.closest(".unseen") &&
+                      getComputedStyle(e).visibility != "hidden";
+    const box = e => { const r = e.getBoundingClientRect(); return [r.left, r.top, r.right, r.bottom]; };
+    const parts = {picture: screen, hint, story, again, message};
+    for (const b of controls.querySelectorAll("button"))
+        parts[b.id] = b;
+    const out = {};
+    for (const [name, e] of Object.entries(parts))
+        if (seen(e))
+            out[name] = box(e);
+    return [innerWidth, innerHeight, scrollX || scrollY ? {} : out];
+})()"""
+CONTROLS = ("language", "captions", "fullscreen")
+
+
+def laid_out(page, where, expect):
+    """The parts seen are those expected, inside the window, which has not scrolled, apart from
+    one another ("Play again" lies on the picture or the message), the controls at least
+    44 x 44."""
+    width, height, parts = page.eval(RECTS)
+    inside = all(l >= -0.5 and t >= -0.5 and r <= width + 0.5 and b <= height + 0.5
+                 for l, t, r, b in parts.values())
+    def apart(a, b):
+        return (a[2] <= b[0] + 0.5 or b[2] <= a[0] + 0.5 or a[3] <= b[1] + 0.5 or
+                b[3] <= a[1] + 0.5)
+    names = sorted(parts)
+    clashes = [(a, b) for i, a in enumerate(names) for b in names[i + 1:]
+               if {a, b} not in ({"again", "picture"}, {"again", "message"}) and
+               not apart(parts[a], parts[b])]
+    small = [n for n in CONTROLS + ("again",)
+             if n in parts and (parts[n][2] - parts[n][0] < 44 or parts[n][3] - parts[n][1] < 44)]
+    ok = set(parts) == set(expect) and inside and not clashes and not small
+    check(ok, f"{where}: {', '.join(sorted(expect))} inside the window and apart, controls "
+          "44 x 44 at least" + ("" if ok else f" (seen {parts}, clashes {clashes}, small {small})"))
+
+
+SIZES = ((320, 568, 2, True), (568, 320, 2, True), (390, 844, 3, True), (844, 390, 3, True),
+         (800, 600, 1, False), (1280, 720, 1, False), (1366, 768, 1, False),
+         (1920, 1080, 1, False), (1920, 1080, 2, False))
+
+
+def through_states(page, url, visit):
+    """One run, with captions turned on at its first story page: visit(state) at the first wait,
+    on that story page before and after, on the credits and at the end."""
+    page.open(url)
+    page.wait_for("key wait 1", lambda waits, status: waits == 1 or status is not None)
+    visit("the first wait")
+    page.enter()
+    page.enter()
+    page.wait_for("key wait 3", lambda waits, status: waits == 3 or status is not None)
+    visit("a story page")
+    page.eval("captions.click()")
+    visit("a story page with captions")
+    for _ in range(8):
+        page.enter()
+    page.wait_for("key wait 11", lambda waits, status: waits == 11 or status is not None)
+    visit("the credits with captions")
+    page.enter()
+    page.wait_for("the end", lambda waits, status: status is not None)
+    visit("the end")
+
+
+def layouts(page, url):
+    """At each size: the first wait, a story page without and with captions, the credits and the
+    end."""
+    seen = {"the first wait": ("picture", "hint") + CONTROLS, "a story page": ("picture",) + CONTROLS,
+            "a story page with captions": ("picture", "story") + CONTROLS,
+            "the credits with captions": ("picture", "story") + CONTROLS,
+            "the end": ("picture", "again", "language", "fullscreen")}
+    for width, height, ratio, touch in SIZES:
+        size = f"{width} x {height} at scale {ratio}"
+        page.screen(width, height, ratio, mobile=touch)
+        page.call("Emulation.setTouchEmulationEnabled", enabled=touch, maxTouchPoints=5)
+        try:
+            page.open(url)
+            page.eval("localStorage.clear()")
+            through_states(page, url, lambda state: laid_out(page, f"{size}, {state}", seen[state]))
+            check(page.text("english") == "" and not page.shown("story"),
+                  f"{size}: nothing of the run's captions stays at its end")
+        finally:
+            page.eval("localStorage.clear()")
+            page.call("Emulation.setTouchEmulationEnabled", enabled=False)
+            page.call("Emulation.clearDeviceMetricsOverride")
+
+
+def full_screen_controls(page, url):
+    """In full screen the controls rest after a while and come back with the pointer or Tab."""
+    def seen():
+        return page.eval("getComputedStyle(captions).visibility") == "visible"
+    page.open(url)
+    page.wait_for("key wait 1", lambda waits, status: waits == 1 or status is not None)
+    page.key("Enter", "Enter", modifiers=1)
+    try:
+        check(poll(page.full_screen, 5) and poll(lambda: not seen(), 10),
+              "in full screen the controls rest after a few seconds")
+        page.call("Input.dispatchMouseEvent", type="mouseMoved", x=100, y=100)
+        check(poll(seen, 2), "the pointer moving brings them back")
+        check(poll(lambda: not seen(), 10), "and they rest again")
+        page.key("Tab", "Tab")
+        check(poll(seen, 2) and page.state() == [1, None],
+              "Tab brings them back too, and ends no wait")
+        page.eval("document.activeElement.blur()")
+    finally:
+        page.key("Enter", "Enter", modifiers=1)
+
+
+def axe(page, url, server, site, source):
+    """axe-core in every state of the page: loading, a picture without text, a story page with
+    and without captions, the credits, the end, an error, and all of them in Korean."""
+    def run(where):
+        page.eval(source)
+        found = page.eval("axe.run(document).then(r => r.violations.map(v => v.id + ' (' +"
+                          " v.nodes.map(n => n.target.join(' ')).join(', ') + ')'))")
+        check(found == [], f"axe-core finds nothing {where}" + (f": {found}" if found else ""))
+    try:
+        for language in ("en", "ko"):
+            # A site of its own, which no service worker keeps yet, lacking a file.
+            copy = site_copy(site, "axe-", ("exd3.dat",))
+            folder = "/" + os.path.basename(copy) + "/"
+            try:
+                page.open(url)
+                page.eval(f"localStorage.clear(); localStorage.setItem('taviro.language', "
+                          f"'{language}')")
+                server.hang.add(folder + "taviro.wasm")
+                page.open(server.url + folder[1:])
+                run(f"while loading ({language})")
+                server.hang.clear()
+                through_states(page, url, lambda state: run(f"at {state} ({language})"))
+                page.open(server.url + folder[1:])
+                for n in range(10):
+                    page.wait_for(f"key wait {n + 1}",
+                                  lambda w, status: w == n + 1 or status is not None)
+                    page.enter()
+                page.wait_for("the end", lambda waits, status: status is not None)
+                run(f"with a data file missing ({language})")
+            finally:
+                shutil.rmtree(copy)
+    finally:
+        server.hang.clear()
+        page.eval("localStorage.clear()")
+
+
+def languages(page, url):
+    """Korean when the browser prefers it, English else; the switch and the captions setting
+    kept across visits; lang right on what is said."""
+    agent = page.eval("navigator.userAgent")
+    page.call("Emulation.setUserAgentOverride", userAgent=agent, acceptLanguage="ko-KR,ko,en")
+    try:
+        page.open(url)
+        page.eval("localStorage.clear()")
+        page.open(url)
+        page.wait_for("key wait 1", lambda waits, status: waits == 1 or status is not None)
+        said = page.eval("[document.documentElement.lang, hint.textContent, captions.textContent,"
+                         " fullscreen.textContent, element('language').textContent, element('language').lang,"
+                         " announce.textContent]")
+        check(said[:6] == ["ko", "키를 누르거나 화면을 누르면 넘어갑니다", "자막", "전체 화면",
+                           "English", "en"] and said[6].startswith("11쪽 중 1쪽: ") and
+              follows(page, 1), f"a browser that prefers Korean is spoken to in Korean: {said}")
+        page.click_on("language")
+        page.click_on("captions")
+        said = page.eval("[document.documentElement.lang, hint.textContent, captions.textContent,"
+                         " element('language').textContent, element('language').lang, taviro.waits]")
+        check(said == ["en", "Press a key or tap to go on", "Captions", "한국어", "ko", 1],
+              f"the switch turns the page to English and ends no wait: {said}")
+        page.open(url)
+        page.wait_for("key wait 1", lambda waits, status: waits == 1 or status is not None)
+        check(page.eval("[document.documentElement.lang, captions.getAttribute('aria-pressed')]")
+              == ["en", "true"], "the language chosen and the captions are kept for the next visit")
+        page.enter()
+        page.enter()
+        page.wait_for("key wait 3", lambda waits, status: waits == 3 or status is not None)
+        check(page.eval("[korean.lang, english.lang, shows.lang]") == ["ko", "en", "en"] and
+              page.shown("english"), "on a story page the Korean is marked Korean, the English "
+              "English")
+    finally:
+        page.eval("localStorage.clear()")
+        page.call("Emulation.setUserAgentOverride", userAgent=agent, acceptLanguage="")
+
+
+def update(page, server, site, pages):
+    """Build A visited, then build B put in its place at the same address, the browser keeping
+    A's files for a day: B is what the next visit plays, online and offline."""
+    copy = site_copy(site, "update-")
+    hour_ago = time.time() - 3600  # when A was put in place, so that B is newer to the second
+    for f in os.listdir(copy):
+        os.utime(os.path.join(copy, f), (hour_ago, hour_ago))
+    folder = "/" + os.path.basename(copy) + "/"
+    url = server.url + folder[1:]
+    server.cached.add(folder)
+    try:
+        page.open(url)
+        wait_until("the service worker", lambda: page.eval(
+            "navigator.serviceWorker.controller?.state == 'activated'"), LIMIT, page.processes.alive)
+        words = Path(copy, "words.js")
+        words.write_text(words.read_text() + '\nwindow.build = "B";\n')
+        worker = Path(copy, "sw.js")
+        worker.write_text(re.sub(r'const version = "\w+"', 'const version = "B"', worker.read_text()))
+        page.open(url)
+        check(poll(lambda: page.shown("update"), LIMIT) and
+              page.text("update") == "A new version is ready: reload to use it",
+              "a visit after a new build says that a new version is ready")
+        page.open(url)
+        page.wait_for("key wait 1", lambda waits, status: waits == 1 or status is not None)
+        check(page.eval("window.build") == "B" and page.frame() == pages[0],
+              "the next visit plays the new build")
+        page.network(offline=True)
+        try:
+            page.open(url)
+            page.wait_for("key wait 1", lambda waits, status: waits == 1 or status is not None)
+            check(page.eval("window.build") == "B" and page.frame() == pages[0],
+                  "offline, the new build plays")
+        finally:
+            page.network()
+    finally:
+        server.cached.discard(folder)
+        shutil.rmtree(copy)
 
 
 def serving(site):
@@ -666,6 +981,8 @@ def measure(page, root, site, url):
 
 def main():
     site, recorder, facts = (os.path.abspath(a) for a in sys.argv[1:4])
+    axe_file = next((a for a in sys.argv[4:] if not a.startswith("--")), None)
+    axe_source = Path(axe_file).read_text() if axe_file else None
     with tempfile.TemporaryDirectory() as work, Processes() as processes, \
             Server(os.path.dirname(site)) as server:
         page = Page(processes, os.path.join(work, "profile"))
@@ -684,18 +1001,38 @@ def main():
             check(text < 1000 and picture < 6000,
                   f"at 400 kbit/s and 400 ms: text at {text:.0f} ms, the first picture at "
                   f"{picture:.0f} ms")
+            shift = page.eval("shifts")
+            check(shift <= 0.01, f"at 400 kbit/s, the layout shifts {shift:.4f} up to the "
+                  "first picture")
         finally:
             shutil.rmtree(copy)
         whole_run(page, url, pages, texts)
         offline(page, url, pages)
+        update(page, server, site, pages)
+        languages(page, url)
+        full_screen_controls(page, url)
+        layouts(page, url)
+        if axe_source:
+            axe(page, url, server, site, axe_source)
         typed_ahead(page, url, pages)
         touch(page, url, pages)
         large_screen(page, url, pages)
         no_font = "FNT file not found or disk error!\n"
-        missing_file(page, root, site, "exd0.dat", 0, "", "exd0.dat: cannot read the picture header")
-        missing_file(page, root, site, "hangulg.fnt", 2, no_font, no_font.strip())
-        missing_file(page, root, site, "hangulg.fnt", 2, no_font, no_font.strip(), server)
-        broken_hosting(page, root, site)
+        gone = "The data file {} is missing from this site: the server answered {}"
+        for name, waits, output, messages, answer in (
+                ("exd0.dat", 0, "", ["exd0.dat: cannot read the picture header",
+                                     gone.format("exd0.dat", "404")], None),
+                ("hangulg.fnt", 2, no_font, [no_font.strip(), gone.format("hangulg.fnt", "404")],
+                 None),
+                ("hangulg.fnt", 2, no_font, [no_font.strip(), "The data file hangulg.fnt did "
+                                             "not come from the site in time."], "never"),
+                ("title.g", 9, "", [gone.format("title.g", "404")], None),
+                ("exd0.dat", 0, "", [gone.format("exd0.dat", "500")], 500),
+                ("exd3.dat", 10, "", [gone.format("exd3.dat", "403")], 403),
+                ("wm.map", 7, "", ["The data file wm.map is missing from this site: the server "
+                                   "answered with a web page in its place."], "page")):
+            missing_file(page, server, site, name, waits, output, messages, answer)
+        broken_hosting(page, server, site)
         serving(site)
     return 1 if failures else 0
 

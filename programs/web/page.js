@@ -1,28 +1,55 @@
 "use strict";
-// The page around the intro: its display, its keys and taps, the files it loads and what it says
-// when it cannot run. The intro's 320 x 200 screen is shown on a 4:3 picture as large as the
-// window allows, black around it: the page enlarges the screen by whole multiples, up to two,
-// into the canvas, and the browser's compositor smooths the canvas to the picture's size, so that
-// painting costs the same at any size. (The compositor's work grows with the canvas: three
-// times costs more than twice, for a barely sharper picture.)
-const screen = document.getElementById("screen");
-const loading = document.getElementById("loading");
-const hint = document.getElementById("hint");
-const notice = document.getElementById("notice");
-const message = document.getElementById("message");
-const fullScreen = document.getElementById("fullscreen");
-const captions = document.getElementById("captions");
-const story = document.getElementById("story");
-const korean = document.getElementById("korean");
-const english = document.getElementById("english");
-const again = document.getElementById("again");
+// The page around the intro: its display, its keys and taps, the files it loads, its layout and
+// what it says, in English or Korean (words.js), when it cannot run. The intro's 320 x 200 screen
+// is shown on a 4:3 picture as large as the window allows beside the controls, the captions and
+// the hint: the page enlarges the screen by whole multiples, up to two, into the canvas, and the
+// browser's compositor smooths the canvas to the picture's size, so that painting costs the same
+// at any size. (The compositor's work grows with the canvas: three times costs more than twice,
+// for a barely sharper picture.)
+const element = id => document.getElementById(id);
+const screen = element("screen");
+const status = element("status");
+const hint = element("hint");
+const announce = element("announce");
+const notice = element("notice");
+const message = element("message");
+const controls = element("controls");
+const languageButton = element("language");
+const fullScreen = element("fullscreen");
+const captions = element("captions");
+const story = element("story");
+const shows = element("shows");
+const korean = element("korean");
+const english = element("english");
+const again = element("again");
 const screenWidth = 320, screenHeight = 200, largestMultiple = 2;
 const fetchLimitMs = 30000; // a data file that has not come by then is missing
+const restingMs = 3000; // the controls fade in full screen after this long without the pointer
 const shown = new ImageData(screenWidth, screenHeight); // RGBA, as the intro handed it over
 const small = document.createElement("canvas");
 small.width = screenWidth;
 small.height = screenHeight;
 let painting = false;
+
+// What the visitor chose, kept for the next visit where the browser lets the page keep it.
+function remembered(name) {
+  try {
+    return localStorage.getItem("taviro." + name);
+  } catch {
+    return null;
+  }
+}
+function remember(name, value) {
+  try {
+    localStorage.setItem("taviro." + name, value);
+  } catch {
+    // not kept, still used
+  }
+}
+const preferred = navigator.languages.find(l => /^(ko|en)\b/i.test(l)) || "en";
+let language = remembered("language") || (/^ko/i.test(preferred) ? "ko" : "en");
+let captionsOn = remembered("captions") === "on";
+const said = () => words[language];
 
 function paint() {
   painting = false;
@@ -38,24 +65,50 @@ function repaint() {
   }
 }
 
-// The picture's place in whole device pixels, so that none of its edges is blended.
+// The places of the picture and the captions, as page.css lays them out before the script runs,
+// with the picture on whole device pixels so that none of its edges is blended. In a wide window
+// a column beside the picture holds the hint, the captions and the controls; else the hint is
+// above the picture, the controls below it, and captions, when on, take room under the picture.
+const bar = 60, sideRoom = 200, captionRoom = 120, gap = 8;
+const wide = matchMedia("(min-aspect-ratio: 3 / 2)");
+function place(e, left, top, width, height) {
+  e.style.left = left + "px";
+  e.style.top = top + "px";
+  e.style.width = width + "px";
+  e.style.height = height + "px";
+}
 function fit() {
-  const ratio = devicePixelRatio;
-  const width = Math.floor(innerWidth * ratio), height = Math.floor(innerHeight * ratio);
-  const w = Math.max(1, Math.min(width, Math.floor(height * 4 / 3)));
-  const h = Math.max(1, Math.round(w * 3 / 4));
-  screen.style.width = w / ratio + "px";
-  screen.style.height = h / ratio + "px";
-  screen.style.left = Math.floor((width - w) / 2) / ratio + "px";
-  screen.style.top = Math.floor((height - h) / 2) / ratio + "px";
+  const ratio = devicePixelRatio, width = innerWidth, height = innerHeight;
+  const device = v => Math.floor(v * ratio) / ratio;
+  let w = wide.matches ? Math.min(width - sideRoom, height * 4 / 3) :
+                         Math.min(width, (height - 2 * bar - (captionsOn ? captionRoom : 0)) * 4 / 3);
+  w = Math.max(4, Math.floor(w * ratio / 4) * 4) / ratio; // 4:3 in whole device pixels
+  const h = w * 3 / 4;
+  let left, top;
+  if (wide.matches) {
+    left = device(width - w - Math.max(0, Math.min((width - w) / 2, width - w - sideRoom)));
+    top = device((height - h) / 2);
+    const above = status.getBoundingClientRect().bottom;
+    const below = controls.getBoundingClientRect().top;
+    place(story, gap, above + gap, left - 2 * gap, below - above - 2 * gap);
+    place(message, left, 0, width - left, height);
+  } else {
+    left = device((width - w) / 2);
+    top = device(bar + (captionsOn ? 0 : (height - 2 * bar - h) / 2));
+    place(story, gap, top + h + gap, width - 2 * gap, height - bar - top - h - 2 * gap);
+    place(message, 0, bar, width, height - 2 * bar);
+  }
+  place(screen, left, top, w, h);
+  const end = message.getBoundingClientRect();
+  again.style.left = (message.hidden ? left + w / 2 : end.left + end.width / 2) + "px";
+  again.style.top = (message.hidden ? top + h / 2 : end.bottom - 40) + "px";
   const multiple = (device, size) =>
       Math.min(largestMultiple, Math.max(1, Math.floor(device / size)));
-  screen.width = screenWidth * multiple(w, screenWidth);
-  screen.height = screenHeight * multiple(h, screenHeight);
+  screen.width = screenWidth * multiple(w * ratio, screenWidth);
+  screen.height = screenHeight * multiple(h * ratio, screenHeight);
   repaint();
 }
 addEventListener("resize", fit);
-fit();
 
 function toggleFullScreen() {
   if (document.fullscreenElement)
@@ -63,9 +116,18 @@ function toggleFullScreen() {
   else
     document.documentElement.requestFullscreen().catch(() => {});
 }
+// In full screen the controls come back with the pointer or Tab, and rest after a while.
+let resting = 0;
+function wake() {
+  controls.classList.remove("resting");
+  clearTimeout(resting);
+  resting = setTimeout(() => controls.classList.add("resting"), restingMs);
+}
+addEventListener("pointermove", wake);
+document.addEventListener("fullscreenchange", wake);
 
-// The test interface: key waits begun so far, the screen as shown (320 x 200 RGB), the exit
-// status (null while the intro runs) and the intro's standard output so far.
+// The test interface: key waits so far, the screen as shown (320 x 200 RGB), the exit status
+// (null while the intro runs) and the intro's standard output so far.
 const taviro = {
   waits: 0,
   status: null,
@@ -84,14 +146,20 @@ window.taviro = taviro;
 let errors = "";
 let keyPressed = false;
 
-function say(text) {
-  loading.hidden = true;
-  hint.hidden = true;
+// What the page says in place of the picture, in the visitor's language, with what the intro
+// itself said below.
+let saying = null;
+function say(what, details = "") {
+  saying = {what, details};
+  status.hidden = true;
   notice.hidden = true;
   screen.hidden = true;
+  captions.hidden = true;
   fullScreen.hidden = true;
-  message.textContent = text;
+  story.hidden = true;
   message.hidden = false;
+  speak();
+  fit();
 }
 
 // Straight to the program's exports: ccall would take a call made while the intro sleeps for
@@ -103,6 +171,7 @@ function key(name) {
   if (!keyPressed) {
     keyPressed = true;
     hint.hidden = true;
+    fit();
   }
   Module.stringToUTF8(name, Module._taviro_key_name(), 32);
   Module._taviro_key();
@@ -110,6 +179,8 @@ function key(name) {
 // The browser keeps its own keys: F5, F11, F12, Tab, and those with Ctrl, Alt or Meta (but the
 // characters typed with AltGr); at the end the buttons take the keys.
 addEventListener("keydown", e => {
+  if (e.key === "Tab")
+    wake();
   if (e.altKey && !e.ctrlKey && e.key === "Enter") {
     toggleFullScreen();
     e.preventDefault();
@@ -122,16 +193,17 @@ addEventListener("keydown", e => {
   key(e.key);
   e.preventDefault();
 });
-// A click or tap anywhere is Enter, each tap one; a double click of a mouse toggles full screen
-// instead of counting twice.
+// A click or tap anywhere is Enter, each tap one, but on the controls and the margin around them;
+// a double click of a mouse toggles full screen instead of counting twice.
 let pointer = "mouse";
 addEventListener("pointerdown", e => pointer = e.pointerType);
+const onControls = e => e.target instanceof HTMLButtonElement || controls.contains(e.target);
 addEventListener("click", e => {
-  if (!(e.target instanceof HTMLButtonElement) && (pointer !== "mouse" || e.detail <= 1))
+  if (!onControls(e) && (pointer !== "mouse" || e.detail <= 1))
     key("Enter");
 });
 addEventListener("dblclick", e => {
-  if (pointer === "mouse" && !(e.target instanceof HTMLButtonElement))
+  if (pointer === "mouse" && !onControls(e))
     toggleFullScreen();
 });
 fullScreen.addEventListener("click", () => {
@@ -140,49 +212,112 @@ fullScreen.addEventListener("click", () => {
 });
 again.addEventListener("click", () => location.reload());
 
-// The picture's label names the page; its text is offered to screen readers, and shown under
-// the picture with a translation when captions are on.
-let captionsOn = false, pageHasText = false;
+// The picture is labelled with the page shown and described by what it shows and its text; each
+// page is announced once as it comes. Captions, when on, show the English of a page's text (its
+// Korean is in the picture).
+let current = -1;
 function showStory() {
-  story.classList.toggle("unseen", !captionsOn || !pageHasText);
+  const page = said().pages[current], lines = pictureTexts[current];
+  shows.textContent = page ? page.shows : "";
+  shows.lang = language;
+  shows.hidden = !page;
+  korean.textContent = lines ? lines.join("\n") : "";
+  korean.hidden = !lines;
+  english.textContent = words.en.pages[current]?.caption || "";
+  english.hidden = !english.textContent;
+  story.classList.toggle("unseen", !captionsOn || english.hidden);
+  screen.setAttribute("aria-label", said().picture + (page ? ", " + page.name : ""));
 }
-function showPage(page) {
-  screen.setAttribute("aria-label", "TAVIRO, " + page.name);
-  pageHasText = Boolean(page.korean);
-  korean.textContent = pageHasText ? page.korean.join("\n") : "";
-  english.textContent = page.english || "";
+function showPage(index) {
+  current = index;
   showStory();
+  const t = said(), page = t.pages[index];
+  if (page)
+    announce.textContent = `${t.pageOf(index + 1, t.pages.length)}: ${page.name}. ` +
+                           `${page.shows} ${t.hint}.`;
 }
 captions.addEventListener("click", () => {
   captions.blur();
   captionsOn = !captionsOn;
+  remember("captions", captionsOn ? "on" : "off");
   captions.setAttribute("aria-pressed", captionsOn);
   showStory();
+  fit();
 });
 
-function ended(status) {
-  taviro.status = status;
-  loading.hidden = true;
+// Every word of the page in the visitor's language; what the intro itself says stays as it is.
+let loadingWords = t => t.loading;
+function speak() {
+  const t = said(), other = language === "ko" ? "en" : "ko";
+  document.documentElement.lang = language;
+  document.querySelector("meta[name=description]").content = t.description;
+  element("heading").textContent = t.heading;
+  hint.textContent = taviro.waits ? t.hint : loadingWords(t);
+  captions.textContent = t.captions;
+  fullScreen.textContent = t.fullScreen;
+  again.textContent = t.again;
+  languageButton.textContent = words[other].language;
+  languageButton.lang = other;
+  element("update").textContent = t.update;
+  if (saying)
+    message.textContent = saying.what(t) + (saying.details ? "\n\n" + saying.details : "");
+  showStory();
+}
+languageButton.addEventListener("click", () => {
+  languageButton.blur();
+  language = language === "ko" ? "en" : "ko";
+  remember("language", language);
+  speak();
+  fit();
+});
+
+function ended(code) {
+  taviro.status = code;
   hint.hidden = true;
-  if (status !== 0)
-    say((taviro.output + errors).trim() || "The intro ended with status " + status + ".");
+  announce.textContent = "";
+  current = -1;
+  showStory();
+  captions.hidden = true;
+  const problem = fileProblems[Module.taviroOpened];
+  if (problem)
+    say(problem, (taviro.output + errors).trim());
+  else if (code !== 0)
+    say(t => (taviro.output + errors).trim() || t.endedWith(code));
   again.hidden = false;
+  fit();
   again.focus();
 }
 
 let filesWanted = 0, filesIn = 0, firstFile = null;
+const fileProblems = {}; // by name: what the page says of a file that did not come
 function showProgress() {
-  loading.textContent = Module.calledRun ?
-      `Loading ... ${filesIn} of ${filesWanted} data files` : "Loading ... the program";
+  loadingWords = t => Module.calledRun ? t.loadingFiles(filesIn, filesWanted) : t.loadingProgram;
+  if (!taviro.waits)
+    hint.textContent = loadingWords(said());
 }
 
+// A data file's bytes, or null when the server has none: an error status, a web page in its
+// place (a server that answers every path with its index) or nothing in time.
 async function fetchFile(name) {
   const abort = new AbortController();
   const limit = setTimeout(() => abort.abort(), fetchLimitMs);
   try {
     const response = await fetch(name, {signal: abort.signal});
-    return response.ok ? new Uint8Array(await response.arrayBuffer()) : null;
+    const answer = `${response.status}${response.statusText ? " " + response.statusText : ""}`;
+    if (!response.ok) {
+      fileProblems[name] = t => t.fileMissing(name, answer);
+      return null;
+    }
+    const bytes = new Uint8Array(await response.arrayBuffer());
+    const start = new TextDecoder().decode(bytes.subarray(0, 64)).trimStart().toLowerCase();
+    if (/^text\/html/i.test(response.headers.get("Content-Type") || "") ||
+        start.startsWith("<!doctype html") || start.startsWith("<html")) {
+      fileProblems[name] = t => t.fileWebPage(name);
+      return null;
+    }
+    return bytes;
   } catch {
+    fileProblems[name] = t => t.fileLate(name);
     return null;
   } finally {
     clearTimeout(limit);
@@ -192,6 +327,13 @@ async function fetchFile(name) {
       keepForOffline();
   }
 }
+
+// A policy without 'wasm-unsafe-eval' stops the program before it starts.
+let policyBlocksProgram = false;
+addEventListener("securitypolicyviolation", e => {
+  if (e.blockedURI === "wasm-eval")
+    policyBlocksProgram = true;
+});
 
 var Module = {
   print(text) { taviro.output += text + "\n"; },
@@ -206,15 +348,13 @@ var Module = {
   },
   taviroShow(rgba) {
     shown.data.set(rgba);
-    if (!loading.hidden) // once: set again, it would have the page's style worked out each frame
-      loading.hidden = true;
     repaint();
   },
   taviroKeyWait() {
     ++taviro.waits;
-    showPage(pages[taviro.waits - 1] || {name: "a page"});
-    if (!keyPressed)
-      hint.hidden = false;
+    showPage(taviro.waits - 1);
+    if (taviro.waits === 1)
+      hint.textContent = said().hint;
   },
   // The bytes of a data file beside the page, or null if there are none in time. The first,
   // which the first picture needs, comes alone; the others are asked for together once it is in.
@@ -228,32 +368,40 @@ var Module = {
   onExit: ended,
   onAbort(what) {
     if (!Module.calledRun) {
-      say("The program taviro.wasm is missing from this site or cannot be read.");
+      const blocked = policyBlocksProgram || /Refused to compile or instantiate/.test(what);
+      say(t => blocked ? t.policyBlocks : t.programMissing("taviro.wasm"));
       taviro.status = -1;
     } else {
-      errors += "The page stopped: " + what + "\n";
+      errors += said().stopped(what) + "\n";
       ended(-1);
     }
   },
 };
 
-// Once everything is in, the service worker keeps the site's files for visits without a network.
+// Once everything is in, the service worker keeps the site's files for visits without a network;
+// a new version that it installs meanwhile plays from the next visit, which a notice says.
 function keepForOffline() {
   if ("serviceWorker" in navigator)
-    navigator.serviceWorker.register("sw.js").catch(() => {});
+    navigator.serviceWorker.register("sw.js").then(r => r.update()).catch(() => {});
+}
+if ("serviceWorker" in navigator && navigator.serviceWorker.controller) {
+  navigator.serviceWorker.addEventListener("controllerchange",
+                                           () => element("update").hidden = false);
 }
 
 function start() {
+  speak();
+  captions.setAttribute("aria-pressed", captionsOn);
+  fit();
   if (location.protocol === "file:")
-    return say("Open this page over http(s): opened as a file, the browser does not let it " +
-               "load its program.");
+    return say(t => t.asFile);
   if (typeof WebAssembly !== "object")
-    return say("This browser cannot run the intro: it has no WebAssembly.");
+    return say(t => t.noWebAssembly);
   showProgress();
   const program = document.createElement("script");
   program.src = "taviro.js";
   program.onerror = () => {
-    say("The program taviro.js is missing from this site or cannot be read.");
+    say(t => t.programMissing("taviro.js"));
     taviro.status = -1;
   };
   document.body.append(program);
