@@ -5,6 +5,7 @@
 //   Alt+Enter           full screen on and off
 //   Ctrl+F5             the screen as shown into the screenshot folder, PREFIX-NNNN.png
 //   Ctrl+C, Ctrl+Break  the program ends at once, with status 0, as SIGINT ends it
+//   Ctrl+Q              the program ends with status 0, as closing the window ends it
 // Closing the window ends the program with status 0 (through exit); a lost display or a window
 // destroyed by another program ends it with status 1 and one line on standard error, and so
 // does a display that cannot be opened.
