@@ -144,6 +144,9 @@ TEST(Options, BadArgumentsAreNamed) {
         {{"--save"}, "--save: nothing to keep"},
         {{"--save", "--data", "d"}, "--save: nothing to keep"},
         {{"--save=yes", "--fullscreen"}, "--save=yes"},
+        {{"--save", "--screenshots", "two\nlines"}, "cannot keep a --screenshots folder"},
+        {{"--screenshots", " blank", "--save"}, "cannot keep a --screenshots folder"},
+        {{"--save", "--screenshots=blank\t"}, "cannot keep a --screenshots folder"},
     };
     for (const Case& c : cases) {
         taviro::Options o = parse(c.args);

@@ -92,10 +92,17 @@ const CommandLine player_command_line = {
 Options parse_options(int argc, const char* const* argv) {
     Options o;
     read_command_line(player_command_line, argc, argv, o);
-    if (o.action == Options::play && o.save && o.chosen.none()) {
+    if (o.action != Options::play || !o.save)
+        return o;
+    if (o.chosen.none()) {
         o.action = Options::bad;
         o.error = "--save: nothing to keep: give it with --fullscreen, --windowed, --window, "
                   "--scaling or --screenshots";
+    } else if (o.chosen[static_cast<std::size_t>(Key::screenshots)] &&
+               !storable(o.window.screenshots.string())) {
+        o.action = Options::bad;
+        o.error = "--save: the settings file cannot keep a --screenshots folder whose name has "
+                  "a line break or blanks at either end";
     }
     return o;
 }

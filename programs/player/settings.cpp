@@ -224,6 +224,10 @@ fs::path default_screenshots() {
     return pictures / "TAVIRO";
 }
 
+bool storable(std::string_view value) {
+    return !value.empty() && trimmed(value) == value && value.find('\n') == std::string::npos;
+}
+
 Keys keys_of(std::initializer_list<Key> list) {
     Keys set;
     for (Key key : list)

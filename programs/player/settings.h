@@ -34,6 +34,9 @@ Keys keys_of(std::initializer_list<Key> keys);
 void copy_settings(Keys keys, const displays::window::Settings& from,
                    displays::window::Settings& to);
 
+// Whether the file can hold the value, which is read back trimmed from one line.
+bool storable(std::string_view value);
+
 // A settings file as read: its lines as written, and the line that set each key last.
 struct SettingsFile {
     std::filesystem::path path;
