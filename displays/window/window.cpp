@@ -256,7 +256,9 @@ void open_window() {
         x11::end_when_display_lost(w.settings.program.c_str());
         SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
     }
-    std::atexit(SDL_Quit);
+    // No SDL_Quit at exit: SDL 2.26's teardown can send an event to the window it has just
+    // destroyed, and Xlib's own handler, which SDL puts back first, then ends the program with
+    // status 1 (6 of 75 quits by Ctrl+Q). The X server frees all of it when the program ends.
     fit_to_screen();
     w.window = SDL_CreateWindow(w.settings.title.c_str(), SDL_WINDOWPOS_CENTERED,
                                 SDL_WINDOWPOS_CENTERED, w.settings.width, w.settings.height,
