@@ -391,8 +391,8 @@ void write_kept_settings() {
     for (const char* part : {p->failure.c_str(), reason ? reason : "unknown error", "\n"})
         for (; *part && size < sizeof line; ++part)
             line[size++] = *part;
-    if (write(STDERR_FILENO, line, size) < 0)
-        return;
+    ssize_t written = write(STDERR_FILENO, line, size);
+    (void)written; // nowhere left to say that this failed too
 }
 
 } // namespace taviro
