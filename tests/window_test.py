@@ -1,10 +1,11 @@
 #!/usr/bin/python3
 """The window player under an X server of its own (Xvfb on a display number it finds free):
 data found from another folder, the screenshot key against the recorder's page, screenshots of
-two players at once, settings kept from one run to the next, both drawing paths alike, full
-screen without a window manager, the window's size held to the screen and to its minimum, a
-mouse click, Ctrl+C, a lost server, a usage error, a data folder it cannot enter, and no
-display. Each player has a home and a settings folder of its own, or shares another player's.
+two players at once, a person's settings file kept as written but for what was changed while
+playing, screenshots and settings that cannot be saved on a read-only or a full file system,
+both drawing paths alike, full screen without a window manager, the window's size held to the
+screen in its aspect and to its minimum, a mouse click, Ctrl+C and Ctrl+Q, a lost server, a
+usage error, a data folder it cannot enter, and no display. Each player has a home and a settings folder of its own, or shares another player's.
 
 usage: window_test.py TAVIRO TAVIRO_RECORD DATA_DIR"""
 
@@ -232,28 +233,49 @@ class WindowTest(unittest.TestCase):
                    alive=player.assert_running)
         self.assertEqual(len(list((pictures / "TAVIRO").iterdir())), 9999)
 
-    def test_a_screenshot_that_cannot_be_saved_says_where_and_the_real_reason(self):
+    def mounted(self, *mounts):
+        """A wrap for the player: a mount namespace of its own, in which each (folder, "ro" or
+        "full") is a file system of 64 KiB, read-only or filled, gone with the player."""
         if subprocess.run(["unshare", "-m", "true"], capture_output=True).returncode != 0:
             self.skipTest("no mount namespace of its own to be had here")
+        script = ""
+        for folder, kind in mounts:
+            options = "ro," if kind == "ro" else ""
+            script += f"mount -t tmpfs -o {options}size=64k none '{folder}' && "
+            if kind == "full":
+                script += f"{{ cat /dev/zero > '{folder}/filler'; true; }} 2>/dev/null && "
+        return ["unshare", "-m", "sh", "-c", script + 'exec "$@"', "sh"]
+
+    def test_a_screenshot_that_cannot_be_saved_says_where_and_the_real_reason(self):
         disks = Path(tempfile.mkdtemp(prefix="taviro-disks-"))
         self.addCleanup(shutil.rmtree, disks)
         (disks / "read-only").mkdir()
         (disks / "full").mkdir()
-        # File systems of the player's own, gone with it: one read-only, one filled.
-        mount = (f"mount -t tmpfs -o ro,size=64k none {disks}/read-only && "
-                 f"mount -t tmpfs -o size=64k none {disks}/full && "
-                 f"{{ cat /dev/zero > {disks}/full/filler; true; }} 2>/dev/null && exec \"$@\"")
+        wrap = self.mounted((disks / "read-only", "ro"), (disks / "full", "full"))
         for folder, reason in [(disks / "read-only" / "shots", "Read-only file system"),
                                (disks / "full", "No space left on device")]:
             with self.subTest(folder=folder):
-                player = self.play("--screenshots", str(folder),
-                                   wrap=["unshare", "-m", "sh", "-c", mount, "sh"])
+                player = self.play("--screenshots", str(folder), wrap=wrap)
                 player.key("ctrl+F5")
                 wait_until("the error line", lambda: "cannot save" in player.errors(), 10,
                            alive=player.assert_running)
                 self.assertEqual(player.errors(),
                                  f"taviro: cannot save a screenshot in {folder}: {reason}\n")
                 player.stop()
+
+    def test_a_settings_file_that_cannot_be_saved_says_so_with_the_reason(self):
+        for kind, reason in [("ro", "Read-only file system"), ("full", "No space left on device")]:
+            with self.subTest(kind=kind):
+                home = Path(tempfile.mkdtemp(prefix="taviro-home-"))
+                self.addCleanup(shutil.rmtree, home)
+                folder = home / "config" / "taviro"
+                folder.mkdir(parents=True)
+                player = self.play("--save", "--window", "640x480", home=home,
+                                   wrap=self.mounted((folder, kind)))
+                player.key("ctrl+q", ends=True)
+                self.assert_ends(player, 0)
+                self.assertEqual(player.errors(), "taviro: cannot save the settings in "
+                                 f"{folder / 'taviro.conf'}: {reason}\n")
 
     def test_settings_keep_a_persons_words_and_what_was_changed_while_playing(self):
         player = self.play("--windowed")
