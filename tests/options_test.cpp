@@ -4,6 +4,7 @@
 #include "player/settings.h"
 #include "recorder/options.h"
 #include "test_support.h"
+#include "whole_file.h"
 
 #include <gtest/gtest.h>
 
@@ -75,18 +76,29 @@ TEST(Options, ChoicesAreTaken) {
     }
 }
 
-TEST(Options, WhatWasChosenIsKnown) {
-    taviro::Options none = parse({});
-    EXPECT_FALSE(none.chose_fullscreen || none.chose_size || none.chose_look ||
-                 none.chose_screenshots);
-    taviro::Options all = parse(
-        {"--windowed", "--window", "640x480", "--scaling=nearest", "--screenshots", "/tmp/s"});
-    EXPECT_TRUE(all.chose_fullscreen);
-    EXPECT_TRUE(all.chose_size);
-    EXPECT_TRUE(all.chose_look);
-    EXPECT_TRUE(all.chose_screenshots);
-    EXPECT_EQ(all.window.screenshots, "/tmp/s");
-    EXPECT_FALSE(parse({"--data", "d"}).chose_screenshots);
+TEST(Options, WhatWasChosenAndWhetherToSaveItAreKnown) {
+    using taviro::Key;
+    const struct {
+        std::vector<const char*> args;
+        taviro::Keys chosen;
+        bool save;
+    } cases[] = {
+        {{}, {}, false},
+        {{"--data", "d"}, {}, false},
+        {{"--windowed"}, taviro::keys_of({Key::fullscreen}), false},
+        {{"--fullscreen", "--save"}, taviro::keys_of({Key::fullscreen}), true},
+        {{"--save", "--window", "640x480", "--data=d"}, taviro::keys_of({Key::window}), true},
+        {{"--scaling=nearest", "--screenshots", "/tmp/s", "--save"},
+         taviro::keys_of({Key::scaling, Key::screenshots}),
+         true},
+    };
+    for (const auto& c : cases) {
+        taviro::Options o = parse(c.args);
+        EXPECT_EQ(o.action, taviro::Options::play) << o.error;
+        EXPECT_EQ(o.chosen, c.chosen) << c.args.size();
+        EXPECT_EQ(o.save, c.save) << c.args.size();
+    }
+    EXPECT_EQ(parse({"--screenshots", "/tmp/s"}).window.screenshots, "/tmp/s");
 }
 
 TEST(Options, HelpAndVersionWinOverWhatFollows) {
@@ -134,6 +146,12 @@ TEST(Options, BadArgumentsAreNamed) {
         {{"--fullscreen", "extra"}, "extra"},
         {{"--fullscreen", "-xh"}, "'-x'"},
         {{"--data=d", "-xy"}, "'-x'"},
+        {{"--save"}, "--save: nothing to keep"},
+        {{"--save", "--data", "d"}, "--save: nothing to keep"},
+        {{"--save=yes", "--fullscreen"}, "--save=yes"},
+        {{"--save", "--screenshots", "two\nlines"}, "cannot keep a --screenshots folder"},
+        {{"--screenshots", " blank", "--save"}, "cannot keep a --screenshots folder"},
+        {{"--save", "--screenshots=blank\t"}, "cannot keep a --screenshots folder"},
     };
     for (const Case& c : cases) {
         taviro::Options o = parse(c.args);
@@ -340,53 +358,85 @@ TEST_F(RecorderOptions, HelpAndVersionWinOverWhatFollowsAndNeedNothingOfWhatWent
 
 namespace {
 
+namespace fs = std::filesystem;
+using displays::window::Settings;
+using taviro::Key;
+using taviro::keys_of;
+
+std::string text_of(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Values unlike the defaults in every key.
+Settings unusual() {
+    Settings s;
+    s.fullscreen = true;
+    s.width = 1024;
+    s.height = 600;
+    s.look = displays::Look::nearest;
+    s.screenshots = "/some where/shots";
+    return s;
+}
+
 // A scratch folder as HOME and XDG_CONFIG_HOME, put back afterwards.
 class SettingsFile : public ::testing::Test {
   protected:
     void SetUp() override {
-        char name[] = "/tmp/taviro-settings-XXXXXX";
-        folder = mkdtemp(name);
         setenv("HOME", folder.c_str(), 1);
         setenv("XDG_CONFIG_HOME", (folder / "config").c_str(), 1);
+        fs::create_directories(file.parent_path());
     }
-    void TearDown() override { std::filesystem::remove_all(folder); }
-    void write(const std::filesystem::path& file, const std::string& text) {
-        std::filesystem::create_directories(file.parent_path());
-        std::ofstream(file) << text;
+    void TearDown() override { fs::remove_all(folder); }
+    void write(const fs::path& to, const std::string& text) {
+        fs::create_directories(to.parent_path());
+        std::ofstream(to, std::ios::binary) << text;
     }
-    std::filesystem::path folder;
+    // A run of the player: the file read, the window opened as the first report says and
+    // changed as the others do, and what is kept written as the player ends. What the run
+    // said on standard error.
+    std::string run(const Settings& started, taviro::Keys saved,
+                    const std::vector<Settings>& reports) {
+        Settings s = started;
+        std::vector<std::string> warnings;
+        taviro::SettingsFile read = taviro::read_settings(file, s, warnings);
+        testing::internal::CaptureStderr();
+        taviro::keep_settings(std::move(read), started, saved);
+        for (const Settings& now : reports)
+            taviro::window_reported(now);
+        taviro::write_kept_settings();
+        return testing::internal::GetCapturedStderr();
+    }
+    const fs::path folder = scratch_folder("taviro-settings");
+    const fs::path file = folder / "config/taviro/taviro.conf";
 };
 
 TEST_F(SettingsFile, FoldersFollowTheEnvironment) {
-    EXPECT_EQ(taviro::settings_path(), folder / "config/taviro/taviro.conf");
+    EXPECT_EQ(taviro::settings_path(), file);
     EXPECT_EQ(taviro::default_screenshots(), folder / "Pictures/TAVIRO");
     write(folder / "config/user-dirs.dirs", "# xdg\nXDG_PICTURES_DIR=\"$HOME/Bilder\"\n");
     EXPECT_EQ(taviro::default_screenshots(), folder / "Bilder/TAVIRO");
     write(folder / "config/user-dirs.dirs", "XDG_PICTURES_DIR=\"/srv/shots\"\n");
-    EXPECT_EQ(taviro::default_screenshots(), std::filesystem::path("/srv/shots/TAVIRO"));
+    EXPECT_EQ(taviro::default_screenshots(), fs::path("/srv/shots/TAVIRO"));
     unsetenv("XDG_CONFIG_HOME");
     EXPECT_EQ(taviro::settings_path(), folder / ".config/taviro/taviro.conf");
 }
 
-TEST_F(SettingsFile, WhatIsWrittenIsReadBack) {
-    displays::window::Settings kept;
-    kept.fullscreen = true;
-    kept.width = 1024;
-    kept.height = 600;
-    kept.look = displays::Look::nearest;
-    kept.screenshots = "/some where/shots";
-    std::filesystem::path file = taviro::settings_path();
-    taviro::prepare_settings(file, kept);
-    taviro::write_prepared_settings();
-    displays::window::Settings read;
-    std::string error;
-    ASSERT_TRUE(taviro::read_settings(file, read, error)) << error;
+TEST_F(SettingsFile, ANewFileSaysWhatItHoldsAndIsReadBack) {
+    Settings defaults;
+    std::vector<std::string> warnings;
+    taviro::SettingsFile none = taviro::read_settings(file, defaults, warnings);
+    std::string text = taviro::edited_settings(none, unusual(), taviro::Keys().set());
+    EXPECT_TRUE(text.starts_with("# ")) << text;
+    write(file, text);
+    Settings read;
+    taviro::read_settings(file, read, warnings);
+    EXPECT_EQ(warnings, std::vector<std::string>{});
     EXPECT_EQ(read.fullscreen, true);
     EXPECT_EQ(read.width, 1024);
     EXPECT_EQ(read.height, 600);
     EXPECT_EQ(read.look, displays::Look::nearest);
     EXPECT_EQ(read.screenshots, "/some where/shots");
-    EXPECT_FALSE(std::filesystem::exists(file.string() + ".new"));
     // Each look by its name.
     for (displays::Look look :
          {displays::Look::sharp, displays::Look::nearest, displays::Look::integer}) {
@@ -396,37 +446,293 @@ TEST_F(SettingsFile, WhatIsWrittenIsReadBack) {
     }
 }
 
-TEST_F(SettingsFile, AMissingFileKeepsTheDefaultsAndABrokenOneIsNamed) {
-    displays::window::Settings read;
-    std::string error;
-    EXPECT_TRUE(taviro::read_settings(folder / "none.conf", read, error));
-    EXPECT_EQ(read.width, 960);
-    struct Case {
-        const char* text;
-        const char* named;
+TEST_F(SettingsFile, APersonsWordsStayAndOnlyTheValuesChangedAreRewritten) {
+    const struct {
+        const char* what;
+        std::string before;
+        taviro::Keys changed;
+        std::string after;
     } cases[] = {
-        {"window = 100x100\n", ":2:"}, {"window = 640x480x\n", ":2:"},
-        {"scaling = smooth\n", ":2:"}, {"fullscreen = maybe\n", ":2:"},
-        {"# ok\nvolume = 3\n", ":3:"}, {"screenshots =\n", ":2:"},
-        {"window 640x480\n", ":2:"},   {"window = 99999x480\n", ":2:"},
+        {"comments, a key of one's own, a bad line, blanks and a CR kept",
+         "# mine\nvolume = 3\nscaling = fancy\nscaling = sharp\n  window=640x480  \r\n"
+         "fullscreen = no\n",
+         keys_of({Key::window, Key::fullscreen}),
+         "# mine\nvolume = 3\nscaling = fancy\nscaling = sharp\n  window=1024x600  \r\n"
+         "fullscreen = yes\n"},
+        {"the last line of a key is the one that counts", "window = 640x480\nwindow = 800x600\n",
+         keys_of({Key::window}), "window = 640x480\nwindow = 1024x600\n"},
+        {"a key that only a bad line sets gets a line at the end", "scaling = fancy",
+         keys_of({Key::scaling}), "scaling = fancy\nscaling = nearest\n"},
+        {"no last newline added to a line rewritten", "fullscreen = no", keys_of({Key::fullscreen}),
+         "fullscreen = yes"},
+        {"a longer value made shorter", "screenshots = /a folder with a long name/shots\n",
+         keys_of({Key::screenshots}), "screenshots = /some where/shots\n"},
+        {"nothing changed", "  # x\nvolume=3", {}, "  # x\nvolume=3"},
     };
-    for (const Case& c : cases) {
-        write(folder / "broken.conf", std::string("scaling = integer\n") + c.text);
-        displays::window::Settings s;
-        error.clear();
-        EXPECT_FALSE(taviro::read_settings(folder / "broken.conf", s, error)) << c.text;
-        EXPECT_EQ(s.look, displays::Look::sharp) << c.text; // nothing taken from a broken file
-        EXPECT_EQ(s.width, 960) << c.text;
-        EXPECT_NE(error.find(c.named), std::string::npos) << error;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        write(file, c.before);
+        Settings read;
+        std::vector<std::string> warnings;
+        taviro::SettingsFile f = taviro::read_settings(file, read, warnings);
+        std::string after = taviro::edited_settings(f, unusual(), c.changed);
+        EXPECT_EQ(after, c.after);
+        // What was written is what is read back.
+        write(file, after);
+        Settings back;
+        taviro::read_settings(file, back, warnings);
+        Settings expected;
+        taviro::copy_settings(c.changed, unusual(), expected);
+        EXPECT_EQ(back.fullscreen, expected.fullscreen);
+        EXPECT_EQ(back.width, expected.width);
+        EXPECT_EQ(back.look, expected.look);
+        EXPECT_EQ(back.screenshots, expected.screenshots);
     }
-    // What cannot be read as a file, among it a FIFO, which would block an open.
-    std::filesystem::create_directories(folder / "a folder.conf");
-    ASSERT_EQ(mkfifo((folder / "fifo.conf").c_str(), 0600), 0);
-    write(folder / "empty.conf", "");
-    displays::window::Settings s;
-    EXPECT_FALSE(taviro::read_settings(folder / "a folder.conf", s, error));
-    EXPECT_FALSE(taviro::read_settings(folder / "fifo.conf", s, error));
-    EXPECT_TRUE(taviro::read_settings(folder / "empty.conf", s, error)) << error;
+}
+
+TEST_F(SettingsFile, EachLineNotUnderstoodIsOneWarningShownSafelyAndTheRestIsTaken) {
+    const std::string hangul = "\xed\x95\x9c"; // 한
+    std::string hundred_hangul;
+    for (int i = 0; i < 100; ++i)
+        hundred_hangul += hangul;
+    const struct {
+        std::string line, shown;
+    } cases[] = {
+        {"hello world", "hello world"},
+        {"window = 1x1", "window = 1x1"},
+        {"window = 640x480x", "window = 640x480x"},
+        {"window = 99999x480", "window = 99999x480"},
+        {"window 640x480", "window 640x480"},
+        {"scaling = fancy", "scaling = fancy"},
+        {"fullscreen = maybe", "fullscreen = maybe"},
+        {"screenshots =", "screenshots ="},
+        {"volume = 3", "volume = 3"},
+        {"x\x1b[31mRED\x1b[0m", "x\\x1b[31mRED\\x1b[0m"},
+        {std::string("scaling = sharp\0 junk", 21), "scaling = sharp\\x00 junk"},
+        {"tab\tand\\back", "tab\\x09and\\\\back"},
+        {"\xc2\x9b"
+         "2J",
+         "\\xc2\\x9b2J"},                            // the C1 control CSI
+        {"\xff\xfe caf\xc3", "\\xff\\xfe caf\\xc3"}, // no UTF-8
+        {std::string(100, 'a'), std::string(100, 'a')},
+        {std::string(101, 'a'), std::string(100, 'a') + "..."},
+        {std::string(1'000'000, 'b'), std::string(100, 'b') + "..."},
+        {hundred_hangul + "x", hundred_hangul + "..."},
+        {std::string(99, 'c') + "\x1b" + "d", std::string(99, 'c') + "\\x1b..."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shown);
+        write(file, "# the look\nscaling = integer\n" + c.line + "\nfullscreen = yes");
+        Settings read;
+        std::vector<std::string> warnings;
+        taviro::SettingsFile f = taviro::read_settings(file, read, warnings);
+        EXPECT_TRUE(f.readable);
+        EXPECT_EQ(warnings, std::vector<std::string>{
+                                file.string() + ":3: not understood, kept as it is: " + c.shown});
+        EXPECT_EQ(read.look, displays::Look::integer);
+        EXPECT_EQ(read.fullscreen, true);
+        EXPECT_EQ(read.width, 960);
+    }
+}
+
+// What the player keeps of a run.
+struct PlayerRun {
+    const char* what;
+    const char* before; // the file's text, or nullptr for no file
+    Settings started;   // the file's values with the options over them
+    taviro::Keys saved;
+    std::vector<Settings> reports; // the window's, the first as it opened
+    const char* after;             // nullptr: the file left as it was
+};
+
+Settings sized(int width, int height, bool fullscreen = false) {
+    Settings s;
+    s.width = width;
+    s.height = height;
+    s.fullscreen = fullscreen;
+    return s;
+}
+
+TEST_F(SettingsFile, WhatThePersonChangedIsKeptAndOptionsOnlyWithSave) {
+    const PlayerRun runs[] = {
+        {"an option alone is for its run",
+         "# mine\nwindow = 800x600\n",
+         sized(640, 480),
+         {},
+         {sized(640, 480)},
+         nullptr},
+        {"a size reduced to fit the screen is not the person's",
+         "window = 800x600\n",
+         sized(5000, 5000),
+         {},
+         {sized(1024, 1024)},
+         nullptr},
+        {"a resize",
+         "# mine\nwindow = 800x600\n",
+         sized(640, 480),
+         {},
+         {sized(640, 480), sized(700, 500)},
+         "# mine\nwindow = 700x500\n"},
+        {"full screen",
+         "window = 800x600\n",
+         sized(800, 600),
+         {},
+         {sized(800, 600), sized(800, 600, true)},
+         "window = 800x600\nfullscreen = yes\n"},
+        {"full screen on and off again is no change",
+         "fullscreen = no\n",
+         sized(800, 600),
+         {},
+         {sized(800, 600), sized(800, 600, true), sized(800, 600)},
+         nullptr},
+        {"--save",
+         "# mine\nwindow = 800x600\n",
+         sized(640, 480),
+         keys_of({Key::window}),
+         {sized(640, 480)},
+         "# mine\nwindow = 640x480\n"},
+        {"--save of a size reduced keeps the size the window took",
+         "window = 800x600\n",
+         sized(4000, 3000),
+         keys_of({Key::window}),
+         {sized(1280, 960)},
+         "window = 1280x960\n"},
+        {"--save when the window never opened",
+         "x\n",
+         sized(640, 480, true),
+         keys_of({Key::fullscreen}),
+         {},
+         "x\nfullscreen = yes\n"},
+        {"no file and nothing changed", nullptr, sized(640, 480), {}, {sized(640, 480)}, nullptr},
+    };
+    for (const PlayerRun& r : runs) {
+        SCOPED_TRACE(r.what);
+        fs::remove(file);
+        if (r.before)
+            write(file, r.before);
+        struct stat before {};
+        stat(file.c_str(), &before);
+        EXPECT_EQ(run(r.started, r.saved, r.reports), "");
+        if (r.after) {
+            EXPECT_EQ(text_of(file), r.after);
+        } else if (r.before) {
+            EXPECT_EQ(text_of(file), r.before);
+            struct stat after {};
+            stat(file.c_str(), &after);
+            EXPECT_EQ(after.st_ino, before.st_ino); // not even written again
+        } else {
+            EXPECT_FALSE(fs::exists(fs::symlink_status(file)));
+        }
+        EXPECT_EQ(names_in(file.parent_path()).size(), r.before || r.after ? 1u : 0u);
+    }
+    // A new file: its comment, then the value changed alone.
+    fs::remove(file);
+    run(sized(640, 480), {}, {sized(640, 480), sized(640, 480, true)});
+    std::vector<std::string> lines = lines_of(text_of(file));
+    EXPECT_EQ(lines.back(), "fullscreen = yes");
+    for (std::size_t i = 0; i + 1 < lines.size(); ++i)
+        EXPECT_TRUE(lines[i].starts_with("# ")) << lines[i];
+}
+
+TEST_F(SettingsFile, AFileThatCannotBeReadIsNeverReplaced) {
+    const struct {
+        const char* what;
+        void (*make)(const fs::path& file);
+        const char* reason;
+    } cases[] = {
+        {"a folder", [](const fs::path& f) { fs::create_directory(f); }, "Is a directory"},
+        {"a FIFO, which would block an open", [](const fs::path& f) { mkfifo(f.c_str(), 0600); },
+         "not a regular file"},
+        {"a link that leads to itself", [](const fs::path& f) { fs::create_symlink(f, f); },
+         "Too many levels of symbolic links"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(file.parent_path());
+        fs::create_directories(file.parent_path());
+        c.make(file);
+        Settings read;
+        std::vector<std::string> warnings;
+        taviro::SettingsFile f = taviro::read_settings(file, read, warnings);
+        EXPECT_FALSE(f.readable);
+        EXPECT_EQ(warnings, std::vector<std::string>{
+                                "cannot read " + file.string() + ": " + c.reason +
+                                " (the defaults are used, and this run's changes will not be "
+                                "kept)"});
+        auto type = fs::symlink_status(file).type();
+        EXPECT_EQ(
+            run(sized(640, 480), taviro::Keys().set(), {sized(640, 480), sized(700, 500, true)}),
+            "");
+        EXPECT_EQ(fs::symlink_status(file).type(), type);
+        EXPECT_EQ(names_in(file.parent_path()), std::set<std::string>{"taviro.conf"});
+    }
+}
+
+TEST_F(SettingsFile, AFailedSaveIsOneLineNamingTheFileAndTheReason) {
+    const struct {
+        const char* what;
+        void (*make)(const fs::path& file);
+        const char* reason;
+    } cases[] = {
+        {"a link into a folder that is not there",
+         [](const fs::path& f) { fs::create_symlink("missing/taviro.conf", f); },
+         "No such file or directory"},
+        {"a settings folder that is a dangling link",
+         [](const fs::path& f) {
+             fs::remove(f.parent_path());
+             fs::create_symlink("nowhere/at/all", f.parent_path());
+         },
+         "File exists"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(file.parent_path());
+        fs::create_directories(file.parent_path());
+        c.make(file);
+        EXPECT_EQ(run(sized(640, 480), keys_of({Key::window}), {sized(640, 480)}),
+                  "taviro: cannot save the settings in " + file.string() + ": " + c.reason + "\n");
+        EXPECT_FALSE(fs::exists(file));
+    }
+}
+
+TEST_F(SettingsFile, StaleFilesWhereTheWriterWorksChangeNothingSaved) {
+    // The writer's next temporaries, as its last one shows them: the counter is the last eight
+    // hex digits before ".tmp".
+    std::string probe;
+    {
+        pc::WholeFile file_to_name;
+        ASSERT_GE(file_to_name.open(file.string()), 0);
+        probe = fs::path(file_to_name.writing()).filename();
+    }
+    std::size_t digits = probe.size() - 4 - 8;
+    unsigned counter = static_cast<unsigned>(std::stoul(probe.substr(digits, 8), nullptr, 16));
+    const std::string longer(200, 'z');
+    for (unsigned next = counter + 1; next <= counter + 4; ++next) {
+        char hex[16];
+        std::snprintf(hex, sizeof hex, "%08x", next);
+        write(file.parent_path() / (probe.substr(0, digits) + hex + ".tmp"), longer);
+    }
+    // The name an earlier release wrote through, as a file, a folder and a link.
+    write(file.string() + ".new", longer);
+    write(file, "screenshots = /a folder with a much longer name than the new one\n");
+    std::set<std::string> names = names_in(file.parent_path());
+    EXPECT_EQ(run(unusual(), keys_of({Key::screenshots}), {unusual()}), "");
+    EXPECT_EQ(text_of(file), "screenshots = /some where/shots\n");
+    EXPECT_EQ(names_in(file.parent_path()), names);
+    for (const std::string& name : names) {
+        if (name != "taviro.conf") {
+            EXPECT_EQ(text_of(file.parent_path() / name), longer) << name;
+        }
+    }
+    fs::remove(file.string() + ".new");
+    fs::create_directory(file.string() + ".new");
+    run(sized(640, 480), keys_of({Key::window}), {sized(640, 480)});
+    fs::remove(file.string() + ".new");
+    fs::create_symlink(folder / "elsewhere", file.string() + ".new");
+    EXPECT_EQ(run(sized(800, 600), keys_of({Key::window}), {sized(800, 600)}), "");
+    EXPECT_EQ(text_of(file), "screenshots = /some where/shots\nwindow = 800x600\n");
+    EXPECT_TRUE(fs::is_symlink(file.string() + ".new"));
+    EXPECT_FALSE(fs::exists(folder / "elsewhere"));
 }
 
 } // namespace

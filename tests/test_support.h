@@ -20,6 +20,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <set>
 #include <sstream>
 #include <string>
 #include <unistd.h>
@@ -56,6 +57,14 @@ inline std::filesystem::path scratch_folder(const std::string& prefix) {
     if (!mkdtemp(pattern.data()))
         throw std::filesystem::filesystem_error("mkdtemp", pattern, std::error_code());
     return pattern;
+}
+
+// The names of what a folder holds.
+inline std::set<std::string> names_in(const std::filesystem::path& folder) {
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.insert(entry.path().filename());
+    return names;
 }
 
 inline Bytes operator+(Bytes a, const Bytes& b) {

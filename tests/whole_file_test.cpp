@@ -43,13 +43,6 @@ bool write_all(int fd, const std::string& text) {
     return close(fd) == 0 && whole;
 }
 
-std::set<std::string> names_in(const fs::path& folder) {
-    std::set<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder))
-        names.insert(entry.path().filename());
-    return names;
-}
-
 // The temporaries, by the name all of them begin with.
 std::set<std::string> temporaries_in(const fs::path& folder) {
     std::set<std::string> names;

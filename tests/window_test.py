@@ -1,10 +1,11 @@
 #!/usr/bin/python3
 """The window player under an X server of its own (Xvfb on a display number it finds free):
 data found from another folder, the screenshot key against the recorder's page, screenshots of
-two players at once, settings kept from one run to the next, both drawing paths alike, full
-screen without a window manager, the window's size held to the screen and to its minimum, a
-mouse click, Ctrl+C, a lost server, a usage error, a data folder it cannot enter, and no
-display. Each player has a home and a settings folder of its own, or shares another player's.
+two players at once, a person's settings file kept as written but for what was changed while
+playing, screenshots and settings that cannot be saved on a read-only or a full file system,
+both drawing paths alike, full screen without a window manager, the window's size held to the
+screen in its aspect and to its minimum, a mouse click, Ctrl+C and Ctrl+Q, a lost server, a
+usage error, a data folder it cannot enter, and no display. Each player has a home and a settings folder of its own, or shares another player's.
 
 usage: window_test.py TAVIRO TAVIRO_RECORD DATA_DIR"""
 
@@ -28,9 +29,10 @@ SCREEN = (1280, 1024)
 
 class Player:
     """taviro started in a folder of its own, without the data files, with HOME and
-    XDG_CONFIG_HOME in it (or in the given home's folder)."""
+    XDG_CONFIG_HOME in it (or in the given home's folder); through wrap, a command that ends
+    by running the one given after it in its place, when one is given."""
 
-    def __init__(self, server, *args, env=None, home=None):
+    def __init__(self, server, *args, env=None, home=None, wrap=()):
         self.folder = Path(tempfile.mkdtemp(prefix="taviro-window-"))
         self.home = home or self.folder
         self.shots = self.home / "home" / "Pictures" / "TAVIRO"
@@ -39,7 +41,7 @@ class Player:
                         HOME=str(self.home / "home"), XDG_CONFIG_HOME=str(self.home / "config"))
         self.env.update(env or {})
         self.stderr = open(self.folder / "stderr", "w+")
-        self.process = subprocess.Popen([TAVIRO, *args], cwd=self.folder, env=self.env,
+        self.process = subprocess.Popen([*wrap, TAVIRO, *args], cwd=self.folder, env=self.env,
                                         stdout=subprocess.DEVNULL, stderr=self.stderr)
         wait_until("the window", lambda: self.settled() or self.process.poll() is not None, 20)
         self.assert_running()
@@ -147,8 +149,8 @@ class WindowTest(unittest.TestCase):
             p.stop()
         self.server.stop()
 
-    def play(self, *args, env=None, home=None):
-        player = Player(self.server, *args, env=env, home=home)
+    def play(self, *args, env=None, home=None, wrap=()):
+        player = Player(self.server, *args, env=env, home=home, wrap=wrap)
         self.players.append(player)
         return player
 
@@ -231,58 +233,126 @@ class WindowTest(unittest.TestCase):
                    alive=player.assert_running)
         self.assertEqual(len(list((pictures / "TAVIRO").iterdir())), 9999)
 
-    def test_settings_are_kept_and_options_win(self):
-        player = self.play("--scaling=integer", "--window", "640x480")
-        player.screenshot_equal_to(self.pages / "wait-01.png")
-        player.key("ctrl+c", ends=True)
+    def mounted(self, *mounts):
+        """A wrap for the player: a mount namespace of its own, in which each (folder, "ro" or
+        "full") is a file system of 64 KiB, read-only or filled, gone with the player."""
+        if subprocess.run(["unshare", "-m", "true"], capture_output=True).returncode != 0:
+            self.skipTest("no mount namespace of its own to be had here")
+        script = ""
+        for folder, kind in mounts:
+            options = "ro," if kind == "ro" else ""
+            script += f"mount -t tmpfs -o {options}size=64k none '{folder}' && "
+            if kind == "full":
+                script += f"{{ cat /dev/zero > '{folder}/filler'; true; }} 2>/dev/null && "
+        return ["unshare", "-m", "sh", "-c", script + 'exec "$@"', "sh"]
+
+    def test_a_screenshot_that_cannot_be_saved_says_where_and_the_real_reason(self):
+        disks = Path(tempfile.mkdtemp(prefix="taviro-disks-"))
+        self.addCleanup(shutil.rmtree, disks)
+        (disks / "read-only").mkdir()
+        (disks / "full").mkdir()
+        wrap = self.mounted((disks / "read-only", "ro"), (disks / "full", "full"))
+        for folder, reason in [(disks / "read-only" / "shots", "Read-only file system"),
+                               (disks / "full", "No space left on device")]:
+            with self.subTest(folder=folder):
+                player = self.play("--screenshots", str(folder), wrap=wrap)
+                player.key("ctrl+F5")
+                wait_until("the error line", lambda: "cannot save" in player.errors(), 10,
+                           alive=player.assert_running)
+                self.assertEqual(player.errors(),
+                                 f"taviro: cannot save a screenshot in {folder}: {reason}\n")
+                player.stop()
+
+    def test_a_settings_file_that_cannot_be_saved_says_so_with_the_reason(self):
+        for kind, reason in [("ro", "Read-only file system"), ("full", "No space left on device")]:
+            with self.subTest(kind=kind):
+                home = Path(tempfile.mkdtemp(prefix="taviro-home-"))
+                self.addCleanup(shutil.rmtree, home)
+                folder = home / "config" / "taviro"
+                folder.mkdir(parents=True)
+                player = self.play("--save", "--window", "640x480", home=home,
+                                   wrap=self.mounted((folder, kind)))
+                player.key("ctrl+q", ends=True)
+                self.assert_ends(player, 0)
+                self.assertEqual(player.errors(), "taviro: cannot save the settings in "
+                                 f"{folder / 'taviro.conf'}: {reason}\n")
+
+    def test_settings_keep_a_persons_words_and_what_was_changed_while_playing(self):
+        player = self.play("--windowed")
+        player.key("ctrl+q", ends=True)
         self.assert_ends(player, 0)
-        kept = player.settings.read_text()
-        for line in ["scaling = integer", "fullscreen = no", "window = 640x480",
-                     "screenshots = " + str(player.shots)]:
-            self.assertIn(line, kept.splitlines())
-        self.assertTrue(kept.startswith("#"))
-        # A link into one's dotfiles stays a link, and the file it leads to is written.
+        self.assertFalse(player.settings.exists())  # nothing changed, nothing kept
+        # A file of one's own, in one's dotfiles: a link to it stays a link.
         dotfiles = player.folder / "dotfiles"
         dotfiles.mkdir()
-        player.settings.rename(dotfiles / "taviro.conf")
+        player.settings.parent.mkdir(parents=True)
         player.settings.symlink_to("../../dotfiles/taviro.conf")
-        # The next run starts as the last ended; a resize and full screen are kept in turn.
+        own = ("# My TAVIRO\nscaling = nearest   # the look\nvolume = 11\nhello world\n"
+               "window = 640x480\n\n# no full screen at work\nfullscreen = no\n")
+        (dotfiles / "taviro.conf").write_text(own)
+        resized = self.play(home=player.folder)
+        self.assertEqual(resized.size(), (640, 480))
+        subprocess.run(["xdotool", "windowsize", resized.window(), "800", "600"],
+                       env=resized.env, check=True, timeout=10)
+        wait_until("the new size", lambda: resized.size() == (800, 600), 10)
+        resized.key("alt+Return")
+        time.sleep(0.5)
+        resized.key("ctrl+q", ends=True)
+        self.assert_ends(resized, 0)
+        conf = player.settings.parent / "taviro.conf"
+        self.assertEqual(resized.errors().splitlines(), [
+            f"taviro: {conf}:2: not understood, kept as it is: scaling = nearest   # the look",
+            f"taviro: {conf}:3: not understood, kept as it is: volume = 11",
+            f"taviro: {conf}:4: not understood, kept as it is: hello world"])
+        changed = own.replace("window = 640x480", "window = 800x600").replace(
+            "fullscreen = no", "fullscreen = yes")
+        self.assertEqual((dotfiles / "taviro.conf").read_text(), changed)
+        self.assertEqual(os.readlink(player.settings), "../../dotfiles/taviro.conf")
+        self.assertEqual(sorted(f.name for f in dotfiles.iterdir()), ["taviro.conf"])
+        self.assertEqual(sorted(f.name for f in player.settings.parent.iterdir()),
+                         ["taviro.conf"])
+        # Options are for their run alone, unless --save keeps them.
+        for args, kept in [(["--windowed", "--window", "640x480", "--scaling=integer"], changed),
+                           (["--save", "--windowed", "--window=640x480"],
+                            changed.replace("window = 800x600", "window = 640x480").replace(
+                                "fullscreen = yes", "fullscreen = no"))]:
+            with self.subTest(args=args):
+                optioned = self.play(*args, home=player.folder)
+                self.assertEqual(optioned.size(), (640, 480))
+                optioned.key("ctrl+c", ends=True)
+                self.assert_ends(optioned, 0)
+                self.assertEqual((dotfiles / "taviro.conf").read_text(), kept)
+        # A run that starts as the last one ended.
         again = self.play(home=player.folder)
         self.assertEqual(again.size(), (640, 480))
-        subprocess.run(["xdotool", "windowsize", again.window(), "800", "600"], env=again.env,
-                       check=True, timeout=10)
-        wait_until("the new size", lambda: again.size() == (800, 600), 10)
-        again.key("alt+Return")
-        time.sleep(0.5)
-        again.key("ctrl+Pause", ends=True)
+
+    def test_a_settings_file_it_cannot_read_is_never_replaced(self):
+        player = self.play("--windowed")
+        player.settings.parent.mkdir(parents=True)
+        player.settings.mkdir()
+        again = self.play("--save", "--window", "700x500", home=player.folder)
+        self.assertEqual(again.size(), (700, 500))
+        again.key("ctrl+q", ends=True)
         self.assert_ends(again, 0)
-        self.assertEqual(os.readlink(again.settings), "../../dotfiles/taviro.conf")
-        self.assertEqual(sorted(f.name for f in dotfiles.iterdir()), ["taviro.conf"])
-        self.assertEqual(sorted(f.name for f in again.settings.parent.iterdir()), ["taviro.conf"])
-        kept = (dotfiles / "taviro.conf").read_text().splitlines()
-        self.assertIn("fullscreen = yes", kept)
-        self.assertIn("window = 800x600", kept)
-        self.assertIn("scaling = integer", kept)
-        # An option wins for its run and is kept.
-        windowed = self.play("--windowed", home=player.folder)
-        self.assertEqual(windowed.size(), (800, 600))
-        windowed.key("ctrl+c", ends=True)
-        self.assert_ends(windowed, 0)
-        self.assertIn("fullscreen = no", windowed.settings.read_text().splitlines())
-        # A broken file: one warning line, the defaults, and no failure.
-        player.settings.write_text("window = huge\n")
-        broken = self.play(home=player.folder)
-        self.assertEqual(broken.size(), (960, 720))
-        warnings = broken.errors().splitlines()
-        self.assertEqual(len(warnings), 1, warnings)
-        self.assertIn("taviro.conf:1: not understood", warnings[0])
+        self.assertEqual(again.errors(), f"taviro: cannot read {again.settings}: Is a directory "
+                         "(the defaults are used, and this run's changes will not be kept)\n")
+        self.assertEqual(list(again.settings.iterdir()), [])
+        self.assertEqual(sorted(f.name for f in again.settings.parent.iterdir()),
+                         ["taviro.conf"])
 
     def test_the_window_stays_on_the_screen_above_its_minimum_and_takes_clicks(self):
-        player = self.play("--window", "4000x3000")
-        self.assertEqual(player.size(), SCREEN)
-        self.assertEqual(player.position(), (0, 0))
-        self.assertIn("reduced to 1280x1024", player.errors())
-        player.stop()
+        for asked, reduced in [("4000x3000", (1280, 960)), ("5000x5000", (1024, 1024)),
+                               ("2000x800", (1280, 512))]:
+            with self.subTest(asked=asked):
+                player = self.play("--window", asked)
+                self.assertEqual(player.size(), reduced)
+                x, y = player.position()
+                self.assertTrue(0 <= x <= SCREEN[0] - reduced[0] and
+                                0 <= y <= SCREEN[1] - reduced[1], (x, y))
+                self.assertEqual(player.errors(), "taviro: the window of %s is reduced to %dx%d "
+                                 "to fit the screen's usable area of 1280x1024\n"
+                                 % ((asked,) + reduced))
+                player.stop()
         player = self.play()
         subprocess.run(["xdotool", "windowsize", player.window(), "60", "1"], env=player.env,
                        check=True, timeout=10)
@@ -323,9 +393,9 @@ class WindowTest(unittest.TestCase):
                     self.assertAlmostEqual(right, page[2] * scale, delta=8)
                     self.assertAlmostEqual(top, 32 + page[1] * 4.8, delta=8)
 
-    def test_ctrl_c_and_ctrl_break_in_the_window_end_the_program(self):
+    def test_ctrl_c_ctrl_break_ctrl_q_and_closing_end_the_program(self):
         """With status 0, as closing the window does: the player's own choice."""
-        for key in ["ctrl+c", "ctrl+Pause", "the close button"]:
+        for key in ["ctrl+c", "ctrl+Pause", "ctrl+q", "the close button"]:
             with self.subTest(key=key):
                 player = self.play()
                 player.screenshot_equal_to(self.pages / "wait-01.png")
@@ -411,9 +481,15 @@ class WindowTest(unittest.TestCase):
                 run = subprocess.run([TAVIRO], env=env, cwd=DATA, capture_output=True, text=True,
                                      timeout=10)
                 self.assertEqual(run.returncode, 1)
-                self.assertEqual(run.stderr, f"taviro: cannot open the window on the display "
-                                             f"{display}\n" if display else
-                                 "taviro: no display to open the window on: DISPLAY is not set\n")
+                if display:
+                    # SDL's own reason after the display's name.
+                    said = f"taviro: cannot open the window on the display {display}: "
+                    self.assertTrue(run.stderr.startswith(said), run.stderr)
+                    self.assertGreater(len(run.stderr), len(said) + 1)
+                    self.assertEqual(run.stderr.count("\n"), 1, run.stderr)
+                else:
+                    self.assertEqual(run.stderr, "taviro: no display to open the window on: "
+                                     "DISPLAY is not set\n")
                 self.assertEqual(run.stdout, "")
 
 

@@ -146,7 +146,8 @@ void choose_video_drivers() {
     if (!display || !*display)
         say("no display to open the window on: DISPLAY is not set");
     else
-        say("cannot open the window on the display %s", display);
+        say("cannot open the window on the display %s%s%s", display, *SDL_GetError() ? ": " : "",
+            SDL_GetError());
     std::exit(1);
 }
 
@@ -218,18 +219,24 @@ void settings_changed() {
         w.settings_observer(w.settings);
 }
 
-// A window larger than the screen's usable area would be cropped or placed off the screen.
+// A window larger than the screen's usable area would be cropped or placed off the screen; it
+// is made as large as fits in the aspect it was asked in.
 void fit_to_screen() {
     Window& w = win();
     SDL_Rect usable;
     if (SDL_GetDisplayUsableBounds(0, &usable) != 0)
         return;
-    int width = std::clamp(w.settings.width, min_width, std::max(usable.w, min_width));
-    int height = std::clamp(w.settings.height, min_height, std::max(usable.h, min_height));
-    if (width == w.settings.width && height == w.settings.height)
+    std::int64_t asked_w = w.settings.width, asked_h = w.settings.height;
+    if (asked_w <= usable.w && asked_h <= usable.h)
         return;
-    say("the window of %dx%d is reduced to %dx%d, the screen's usable area", w.settings.width,
-        w.settings.height, width, height);
+    // The side that passes the screen by more is cut to it, the other in the same proportion.
+    bool by_width = asked_w * usable.h > asked_h * usable.w;
+    int width = by_width ? usable.w : static_cast<int>(asked_w * usable.h / asked_h);
+    int height = by_width ? static_cast<int>(asked_h * usable.w / asked_w) : usable.h;
+    width = std::max(width, min_width);
+    height = std::max(height, min_height);
+    say("the window of %dx%d is reduced to %dx%d to fit the screen's usable area of %dx%d",
+        w.settings.width, w.settings.height, width, height, usable.w, usable.h);
     w.settings.width = width;
     w.settings.height = height;
 }
@@ -434,12 +441,15 @@ void save_screenshot() {
     Window& w = win();
     const std::filesystem::path& folder = w.settings.screenshots;
     const std::string& prefix = w.settings.screenshot_prefix;
-    std::error_code error;
-    std::filesystem::create_directories(folder, error);
+    // A folder that cannot be made is the reason, not what opening a file in it then says.
+    std::error_code made;
+    std::filesystem::create_directories(folder, made);
     WholeFile file;
-    int fd = file.open_in(folder);
+    int fd = made ? -1 : file.open_in(folder);
     std::string reason, saved;
-    if (fd < 0) {
+    if (made) {
+        reason = made.message();
+    } else if (fd < 0) {
         reason = std::strerror(errno);
     } else if (write_screen_png(fd, w.shown, &reason) &&
                !file.publish_numbered(prefix, ".png", saved)) {
@@ -456,6 +466,7 @@ void save_screenshot() {
         say("saved %s", saved.c_str());
 }
 
+// As the desktop closes the window.
 // The window's own keys; every other key goes to the keyboard buffer.
 void key_down(const SDL_KeyboardEvent& key) {
     SDL_Keycode sym = key.keysym.sym;
@@ -463,6 +474,11 @@ void key_down(const SDL_KeyboardEvent& key) {
     if (ctrl && (sym == SDLK_c || sym == SDLK_PAUSE || key.keysym.scancode == SDL_SCANCODE_PAUSE)) {
         if (!key.repeat)
             end_requested(EndRequest::interrupt); // as Ctrl+C in the terminal
+        return;
+    }
+    if (ctrl && sym == SDLK_q) {
+        if (!key.repeat)
+            end_requested(EndRequest::window_closed); // the desktop's key to quit
         return;
     }
     if ((sym == SDLK_RETURN || sym == SDLK_KP_ENTER) && (key.keysym.mod & KMOD_ALT)) {

@@ -5,8 +5,9 @@
 //   Alt+Enter           full screen on and off
 //   Ctrl+F5             the screen as shown into the screenshot folder, PREFIX-NNNN.png
 //   Ctrl+C, Ctrl+Break  the program asked to end, as by SIGINT
+//   Ctrl+Q              the program asked to end, as by closing the window
 // How the program ends, and whether its atexit handlers and static destructors run:
-//   the window closed          exit(0) at the next wait                       they run
+//   the window closed, Ctrl+Q  exit(0) at the next wait                       they run
 //   Ctrl+C, Ctrl+Break, SIGINT exit(130) at the next wait                     they run
 //   a second SIGINT before it  _exit(130) at once, after on_interrupt's call  they do not
 //   no display to open on      exit(1), one line on standard error           they run

@@ -9,37 +9,22 @@
 
 #include <cstdio>
 #include <cstdlib>
-
-namespace {
-
-// The settings file's, overridden by what the command line chose.
-displays::window::Settings window_settings(const taviro::Options& options) {
-    displays::window::Settings settings;
-    settings.screenshots = taviro::default_screenshots();
-    std::string error;
-    if (!taviro::read_settings(taviro::settings_path(), settings, error))
-        std::fprintf(stderr, "taviro: %s (the defaults are used)\n", error.c_str());
-    const displays::window::Settings& chosen = options.window;
-    if (options.chose_fullscreen)
-        settings.fullscreen = chosen.fullscreen;
-    if (options.chose_size) {
-        settings.width = chosen.width;
-        settings.height = chosen.height;
-    }
-    if (options.chose_look)
-        settings.look = chosen.look;
-    if (options.chose_screenshots)
-        settings.screenshots = chosen.screenshots;
-    return settings;
-}
-
-} // namespace
+#include <string>
+#include <utility>
+#include <vector>
 
 int main(int argc, char** argv) {
     taviro::Options options = taviro::parse_options(argc, argv);
     if (options.action != taviro::Options::play)
         return taviro::answer(taviro::player_command_line, options);
-    displays::window::Settings settings = window_settings(options);
+    // The settings file's, with what the command line chose for this run over them.
+    displays::window::Settings settings;
+    settings.screenshots = taviro::default_screenshots();
+    std::vector<std::string> warnings;
+    taviro::SettingsFile file = taviro::read_settings(taviro::settings_path(), settings, warnings);
+    for (const std::string& warning : warnings)
+        std::fprintf(stderr, "taviro: %s\n", warning.c_str());
+    taviro::copy_settings(options.chosen, options.window, settings);
     // The screenshot folder stays where it was named, whatever folder the data is read from.
     std::error_code error;
     settings.screenshots = std::filesystem::absolute(settings.screenshots, error);
@@ -52,13 +37,13 @@ int main(int argc, char** argv) {
     // Ctrl+C and Ctrl+Break are the player's way out, as the window's close button is.
     settings.on_end_request = [](displays::window::EndRequest) { displays::window::end(0); };
     displays::window::configure(settings);
-    // Kept however the player ends: the intro's end, the window closed, Ctrl+C or Ctrl+Break.
-    std::filesystem::path file = taviro::settings_path();
-    taviro::prepare_settings(file, settings);
-    displays::window::on_settings_changed(
-        [file](const displays::window::Settings& now) { taviro::prepare_settings(file, now); });
-    displays::window::on_interrupt(taviro::write_prepared_settings);
-    std::atexit(taviro::write_prepared_settings);
+    // Kept however the player ends: the intro's end, the window closed, Ctrl+Q, Ctrl+C or
+    // Ctrl+Break.
+    taviro::keep_settings(std::move(file), settings,
+                          options.save ? options.chosen : taviro::Keys());
+    displays::window::on_settings_changed(taviro::window_reported);
+    displays::window::on_interrupt(taviro::write_kept_settings);
+    std::atexit(taviro::write_kept_settings);
     if (!taviro::enter_data_dir(
             taviro::data_dir(options.data.empty() ? nullptr : options.data.c_str()), "taviro"))
         return 1;

@@ -2,6 +2,7 @@
 
 #include "settings.h"
 
+#include <cstdlib>
 #include <optional>
 #include <string_view>
 
@@ -28,7 +29,7 @@ Options& options(Reading& read) {
 
 std::string take_fullscreen(Reading& read, bool fullscreen) {
     options(read).window.fullscreen = fullscreen;
-    options(read).chose_fullscreen = true;
+    options(read).chosen |= keys_of({Key::fullscreen});
     return {};
 }
 
@@ -38,12 +39,13 @@ const OptionEntry entries[] = {
     {"windowed", 0, nullptr, "start in a window, though full screen was kept",
      [](Reading& read, std::string_view) { return take_fullscreen(read, false); }},
     {"window", 0, "WxH",
-     "the window's size (default 960x720, at least 320x240, at most the screen's usable area)",
+     "the window's size (default 960x720, at least 320x240); one larger than the screen's usable "
+     "area is reduced to fit it, keeping its aspect",
      [](Reading& read, std::string_view value) -> std::string {
          Options& o = options(read);
          if (!parse_size(value, o.window.width, o.window.height))
              return std::string(value) + " is not a size WxH from 320x240 to 16384x16384";
-         o.chose_size = true;
+         o.chosen |= keys_of({Key::window});
          return {};
      }},
     {"scaling", 0, "LOOK",
@@ -53,7 +55,7 @@ const OptionEntry entries[] = {
          Options& o = options(read);
          if (!look_from_name(value, o.window.look))
              return std::string(value) + " is not a look: sharp, nearest or integer";
-         o.chose_look = true;
+         o.chosen |= keys_of({Key::scaling});
          return {};
      }},
     {"screenshots", 0, "DIR", "the folder Ctrl+F5 saves into (default: Pictures/TAVIRO)",
@@ -61,8 +63,16 @@ const OptionEntry entries[] = {
          if (value.empty())
              return "the folder name is empty";
          options(read).window.screenshots = value;
-         options(read).chose_screenshots = true;
+         options(read).chosen |= keys_of({Key::screenshots});
          return {};
+     }},
+    {"save", 0, nullptr,
+     "keep in the settings file the values of --fullscreen, --windowed, --window, --scaling "
+     "and --screenshots given with it, which are otherwise for this run alone (alone, --save "
+     "is a usage error)",
+     [](Reading& read, std::string_view) {
+         options(read).save = true;
+         return std::string();
      }},
 };
 
@@ -74,13 +84,26 @@ const CommandLine player_command_line = {
     .summary = "Plays the intro of TAVIRO in a window.",
     .closing = "Keys: any key that gives a character, or a mouse click, ends a wait; Alt+Enter "
                "switches full screen; Ctrl+F5 saves the screen as taviro-0001.png, ... in the "
-               "screenshot folder; Ctrl+C ends. The settings are kept in "
-               "$XDG_CONFIG_HOME/taviro/taviro.conf (~/.config/taviro/taviro.conf).",
+               "screenshot folder; Ctrl+Q, Ctrl+C or closing the window ends. The settings are "
+               "read from $XDG_CONFIG_HOME/taviro/taviro.conf (~/.config/taviro/taviro.conf), "
+               "which keeps full screen and the window's size as they were left.",
 };
 
 Options parse_options(int argc, const char* const* argv) {
     Options o;
     read_command_line(player_command_line, argc, argv, o);
+    if (o.action != Options::play || !o.save)
+        return o;
+    if (o.chosen.none()) {
+        o.action = Options::bad;
+        o.error = "--save: nothing to keep: give it with --fullscreen, --windowed, --window, "
+                  "--scaling or --screenshots";
+    } else if (o.chosen[static_cast<std::size_t>(Key::screenshots)] &&
+               !storable(o.window.screenshots.string())) {
+        o.action = Options::bad;
+        o.error = "--save: the settings file cannot keep a --screenshots folder whose name has "
+                  "a line break or blanks at either end";
+    }
     return o;
 }
 

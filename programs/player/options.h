@@ -3,7 +3,7 @@
 #pragma once
 
 #include "command_line.h"
-#include "window_settings.h"
+#include "settings.h"
 
 #include <string>
 
@@ -15,9 +15,9 @@ extern const CommandLine player_command_line;
 struct Options : Reading {
     displays::window::Settings window;
     // Which of the window's settings the command line chose, so that they win over the
-    // settings file.
-    bool chose_fullscreen = false, chose_size = false, chose_look = false,
-         chose_screenshots = false;
+    // settings file for the run, and whether --save keeps them there.
+    Keys chosen;
+    bool save = false;
 };
 
 Options parse_options(int argc, const char* const* argv);
