@@ -274,6 +274,8 @@ void open_window() {
     sigemptyset(&action.sa_mask);
     sigaction(SIGINT, &action, nullptr);
     choose_video_drivers();
+    // Before SDL starts as well: SDL's own X error handler hands on to the one it found, and
+    // puts it back for its shutdown.
     x11::end_when_display_lost(w.settings.program.c_str());
     if (SDL_Init(SDL_INIT_VIDEO) != 0)
         no_display();
