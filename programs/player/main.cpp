@@ -5,6 +5,7 @@
 #include "settings.h"
 #include "taviro.h"
 #include "taviro_icon.h"
+#include "translation.h"
 #include "window.h"
 
 #include <cstdio>
@@ -18,7 +19,7 @@ displays::window::Settings window_settings(const taviro::Options& options) {
     settings.screenshots = taviro::default_screenshots();
     std::string error;
     if (!taviro::read_settings(taviro::settings_path(), settings, error))
-        std::fprintf(stderr, "taviro: %s (the defaults are used)\n", error.c_str());
+        std::fprintf(stderr, _("taviro: %s (the defaults are used)\n"), error.c_str());
     const displays::window::Settings& chosen = options.window;
     if (options.chose_fullscreen)
         settings.fullscreen = chosen.fullscreen;
@@ -36,6 +37,7 @@ displays::window::Settings window_settings(const taviro::Options& options) {
 } // namespace
 
 int main(int argc, char** argv) {
+    taviro::start_translation();
     taviro::Options options = taviro::parse_options(argc, argv);
     if (options.action != taviro::Options::play)
         return taviro::answer(taviro::player_command_line, options);

@@ -1,6 +1,7 @@
 #include "options.h"
 
 #include "settings.h"
+#include "translation.h"
 
 #include <cstdlib>
 #include <string_view>
@@ -36,33 +37,36 @@ std::string take_fullscreen(Reading& read, bool fullscreen) {
 }
 
 const OptionEntry entries[] = {
-    {"fullscreen", 0, nullptr, "start in full screen",
+    {"fullscreen", 0, nullptr, N_("start in full screen"),
      [](Reading& read, std::string_view) { return take_fullscreen(read, true); }},
-    {"windowed", 0, nullptr, "start in a window, though full screen was kept",
+    {"windowed", 0, nullptr, N_("start in a window, though full screen was kept"),
      [](Reading& read, std::string_view) { return take_fullscreen(read, false); }},
     {"window", 0, "WxH",
-     "the window's size (default 960x720, at least 320x240, at most the screen's usable area)",
+     N_("the window's size (default 960x720, at least 320x240, at most the screen's usable "
+        "area)"),
      [](Reading& read, std::string_view value) -> std::string {
          Options& o = options(read);
          if (!parse_size(value, o.window.width, o.window.height))
-             return std::string(value) + " is not a size WxH from 320x240 to 16384x16384";
+             return formatted(_("%s is not a size WxH from 320x240 to 16384x16384"),
+                              std::string(value).c_str());
          o.chose_size = true;
          return {};
      }},
     {"scaling", 0, "LOOK",
-     "sharp: every pixel the same size, blended where window pixels straddle two (default); "
-     "nearest: plain nearest neighbour; integer: a whole multiple of the height, black around",
+     N_("sharp: every pixel the same size, blended where window pixels straddle two (default); "
+        "nearest: plain nearest neighbour; integer: a whole multiple of the height, black around"),
      [](Reading& read, std::string_view value) -> std::string {
          Options& o = options(read);
          if (!look_from_name(value, o.window.look))
-             return std::string(value) + " is not a look: sharp, nearest or integer";
+             return formatted(_("%s is not a look: sharp, nearest or integer"),
+                              std::string(value).c_str());
          o.chose_look = true;
          return {};
      }},
-    {"screenshots", 0, "DIR", "the folder Ctrl+F5 saves into (default: Pictures/TAVIRO)",
+    {"screenshots", 0, "DIR", N_("the folder Ctrl+F5 saves into (default: Pictures/TAVIRO)"),
      [](Reading& read, std::string_view value) -> std::string {
          if (value.empty())
-             return "the folder name is empty";
+             return _("the folder name is empty");
          options(read).window.screenshots = value;
          options(read).chose_screenshots = true;
          return {};
@@ -74,11 +78,11 @@ const OptionEntry entries[] = {
 const CommandLine player_command_line = {
     .program = "taviro",
     .options = entries,
-    .summary = "Plays the intro of TAVIRO in a window.",
-    .closing = "Keys: any key that gives a character, or a mouse click, ends a wait; Alt+Enter "
-               "switches full screen; Ctrl+F5 saves the screen as taviro-0001.png, ... in the "
-               "screenshot folder; Ctrl+C ends. The settings are kept in "
-               "$XDG_CONFIG_HOME/taviro/taviro.conf (~/.config/taviro/taviro.conf).",
+    .summary = N_("Plays the intro of TAVIRO in a window."),
+    .closing = N_("Keys: any key that gives a character, or a mouse click, ends a wait; Alt+Enter "
+                  "switches full screen; Ctrl+F5 saves the screen as taviro-0001.png, ... in the "
+                  "screenshot folder; Ctrl+C ends. The settings are kept in "
+                  "$XDG_CONFIG_HOME/taviro/taviro.conf (~/.config/taviro/taviro.conf)."),
 };
 
 Options parse_options(int argc, const char* const* argv) {

@@ -1,5 +1,6 @@
 #include "settings.h"
 
+#include "translation.h"
 #include "whole_file.h"
 
 #include <atomic>
@@ -110,7 +111,7 @@ bool read_settings(const fs::path& file, displays::window::Settings& settings, s
     std::stringstream text;
     text << in.rdbuf(); // nothing from an empty file, which is no fault
     if (!in.is_open() || in.bad()) {
-        error = "cannot read " + file.string();
+        error = formatted(_("cannot read %s"), file.c_str());
         return false;
     }
     displays::window::Settings read = settings;
@@ -126,7 +127,7 @@ bool read_settings(const fs::path& file, displays::window::Settings& settings, s
             value = trimmed(l.substr(eq + 1));
         bool good = eq != std::string_view::npos && take_setting(key, value, read);
         if (!good) {
-            error = file.string() + ":" + std::to_string(number) + ": not understood: " + line;
+            error = formatted(_("%s:%d: not understood: %s"), file.c_str(), number, line.c_str());
             return false;
         }
     }

@@ -10,6 +10,7 @@
 #include "options.h"
 #include "shown_screen_png.h"
 #include "taviro.h"
+#include "translation.h"
 #include "video_module.h"
 #include "whole_file.h"
 
@@ -74,11 +75,12 @@ void finish() {
         if (!shown)
             r->file.discard();
         else if (!r->file.replace())
-            abandon_run("cannot write " + r->path + ": " + std::strerror(errno));
+            abandon_run(
+                taviro::formatted(_("cannot write %s: %s"), r->path.c_str(), std::strerror(errno)));
         std::fprintf(stderr, "taviro-record: %s: %s\n", r->path.c_str(),
                      r->recording->summary().c_str());
     }
-    std::fprintf(stderr, "taviro-record: %d key waits, %.2f s\n", recorder.waits,
+    std::fprintf(stderr, _("taviro-record: %d key waits, %.2f s\n"), recorder.waits,
                  static_cast<double>(end) / 1e9);
 }
 
@@ -100,10 +102,10 @@ const record::VideoModule* load_video_module() {
         void* loaded = dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL);
         void* entry = loaded ? dlsym(loaded, "taviro_video_module") : nullptr;
         if (!entry)
-            abandon_run("cannot record a video: " + std::string(dlerror()));
+            abandon_run(taviro::formatted(_("cannot record a video: %s"), dlerror()));
         return static_cast<const record::VideoModule*>(entry);
     }
-    abandon_run("cannot record a video: " + installed.string() + " is missing");
+    abandon_run(taviro::formatted(_("cannot record a video: %s is missing"), installed.c_str()));
 }
 
 // Written whole, as every recording is: under a temporary name, renamed once written.
@@ -149,17 +151,19 @@ void refuse_one_file_twice(const record::Options& o) {
     fs::path gif = fs::weakly_canonical(o.gif, error), video = fs::weakly_canonical(o.video, error);
     recorder.out = fs::weakly_canonical(recorder.out, error);
     if (!o.gif.empty() && !o.video.empty() && same(gif, video))
-        bad_usage("--gif and --video name one file: " + o.video);
+        bad_usage(taviro::formatted(_("--gif and --video name one file: %s"), o.video.c_str()));
     for (const auto& [option, file] : {std::pair{"--gif", gif}, {"--video", video}})
         if (!file.empty() && (same(file, recorder.out) || names_a_page(file)))
-            bad_usage(std::string(option) + ": " + file.string() + " is one of the pages of --out");
+            bad_usage(
+                taviro::formatted(_("%s: %s is one of the pages of --out"), option, file.c_str()));
 }
 
 template <class Start> void start(const std::string& path, Start begin) {
     Recorded& r = *recorder.recordings.emplace_back(std::make_unique<Recorded>(path));
     record::Output output{path, r.file.open(path), {}};
     if (output.fd < 0)
-        abandon_run("cannot write " + path + ": " + std::strerror(errno));
+        abandon_run(
+            taviro::formatted(_("cannot write %s: %s"), path.c_str(), std::strerror(errno)));
     output.writing = r.file.writing();
     try {
         r.recording = begin(output);
@@ -171,6 +175,7 @@ template <class Start> void start(const std::string& path, Start begin) {
 } // namespace
 
 int main(int argc, char** argv) {
+    taviro::start_translation();
     record::Options options = record::parse_options(argc, argv);
     if (options.action != record::Options::play)
         return taviro::answer(record::recorder_command_line, options);
@@ -187,7 +192,8 @@ int main(int argc, char** argv) {
     std::error_code error;
     fs::create_directories(recorder.out, error);
     if (error)
-        abandon_run("cannot make " + recorder.out.string() + ": " + error.message());
+        abandon_run(taviro::formatted(_("cannot make %s: %s"), recorder.out.c_str(),
+                                      error.message().c_str()));
     if (!options.gif.empty())
         start(options.gif, std::make_unique<record::GifRecording, const record::Output&>);
     if (!options.video.empty())
