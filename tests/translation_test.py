@@ -96,7 +96,7 @@ class KoreanTest(unittest.TestCase):
                     self.assertIn(said, r.stderr)
                     if status == 2:
                         self.assertTrue(r.stderr.endswith(
-                            f"자세한 내용은 '{program} --help'로 보세요.\n"), r.stderr)
+                            f"자세한 내용은 '{program} --help'를 실행해 보세요.\n"), r.stderr)
 
     def test_a_language_without_a_catalogue_is_english(self):
         english = run("taviro-record", "--help")

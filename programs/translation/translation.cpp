@@ -5,12 +5,26 @@
 #include <cstdio>
 #include <filesystem>
 
+#if TAVIRO_TRANSLATIONS
+#include <langinfo.h>
+
+#include <string>
+#endif
+
 namespace taviro {
 
 void start_translation() {
 #if TAVIRO_TRANSLATIONS
     std::setlocale(LC_MESSAGES, "");
-    std::setlocale(LC_CTYPE, "");
+    // The messages, the C library's among them, in the terminal's character set, while the rest
+    // stays in the C locale: in a UTF-8 locale Xlib would type the window's WM_NAME by that
+    // character set, which a program reading it in the C locale (xdotool) cannot convert.
+    if (std::setlocale(LC_CTYPE, "")) {
+        std::string charset = nl_langinfo(CODESET);
+        std::setlocale(LC_CTYPE, "C");
+        for (const char* domain : {"taviro", "libc"})
+            bind_textdomain_codeset(domain, charset.c_str());
+    }
     namespace fs = std::filesystem;
     std::error_code error;
     fs::path bin = fs::read_symlink("/proc/self/exe", error).parent_path();
