@@ -18,7 +18,7 @@ namespace taviro {
 
 // Takes the language from the environment and the programs' catalogues from beside the
 // executable: locale/ in the build tree, ../share/locale once installed. Only the messages'
-// language and the terminal's character set are taken, so numbers are written as ever.
+// language is taken, with the terminal's character set for them: all else stays in the C locale.
 void start_translation();
 
 // A message from a translated printf format, whose translation may put the values in another
