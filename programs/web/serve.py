@@ -167,11 +167,13 @@ class Handler(http.server.SimpleHTTPRequestHandler):
         parts = path.split("/")
         if "\0" in path or ".." in parts:
             raise Malformed
+        return self._inside(self.directory, *[p for p in parts if p not in ("", ".")])
+
+    def _inside(self, *parts):
+        """The path the parts join to, every link followed, when it is inside the site."""
         root = os.path.realpath(self.directory)
-        found = os.path.realpath(os.path.join(root, *[p for p in parts if p not in ("", ".")]))
-        if found != root and not found.startswith(root + os.sep):
-            return None  # a link that leads out of the site
-        return found
+        found = os.path.realpath(os.path.join(*parts))
+        return found if found == root or found.startswith(root + os.sep) else None
 
     def send_head(self):
         if self.headers.defects:  # a line that is no header, say
@@ -198,9 +200,9 @@ class Handler(http.server.SimpleHTTPRequestHandler):
                 self.send_header("Content-Length", "0")
                 self.end_headers()
                 return None
-            path = index = os.path.join(path, "index.html")  # no folder is listed
+            path = index = self._inside(path, "index.html")  # no folder is listed
             try:
-                status = os.stat(path)
+                status = os.stat(path) if path else None
             except OSError:
                 status = None
         # Nothing but regular files: a FIFO would hold the thread, a device is no page. A file

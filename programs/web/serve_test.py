@@ -59,6 +59,8 @@ def make_site(root):
     os.symlink("/etc/passwd", site / "passwd")
     os.symlink("page.js", site / "in-file.js")
     os.symlink("sub", site / "in-folder")
+    (site / "linked").mkdir()
+    os.symlink("../../../outside/secret.txt", site / "linked" / "index.html")
     os.mkfifo(site / "fifo.js")
     return site
 
@@ -152,6 +154,7 @@ class ServerTest(unittest.TestCase):
 
     def test_nothing_outside_the_site_is_served(self):
         for path in ("/site/out-file.txt", "/site/out-folder/secret.txt", "/site/passwd",
+                     "/site/linked/",
                      "/site/fifo.js", "/site/missing.js", "/site/page.js/"):
             with self.subTest(path=path):
                 status, _, body = self.get(path)
