@@ -21,8 +21,9 @@ fi
 shift
 [[ ${1:-} == -- ]] && shift
 
-# What building and playing need: the compiler and the programs' libraries.
-packages=(cmake make g++ pkg-config unifont libsdl2-dev libx11-dev libpng-dev
+# What building and playing need: the compiler, the programs' libraries and gettext's msgfmt for
+# their messages in other languages.
+packages=(cmake make g++ pkg-config gettext unifont libsdl2-dev libx11-dev libpng-dev
           libavformat-dev libavcodec-dev libswscale-dev)
 case $what in
 web) packages+=(emscripten) ;;

@@ -33,7 +33,8 @@ game_files=(usr/games/taviro usr/games/taviro-record
             usr/share/applications/taviro.desktop
             usr/share/metainfo/invalid.taviro.taviro.metainfo.xml
             usr/share/man/man6/taviro.6.gz usr/share/man/man1/taviro-record.1.gz
-            usr/share/doc/taviro/copyright usr/share/doc/taviro/changelog.gz)
+            usr/share/doc/taviro/copyright usr/share/doc/taviro/changelog.gz
+            usr/share/locale/ko/LC_MESSAGES/taviro.mo)
 data_files=(usr/share/doc/taviro-data/copyright usr/share/doc/taviro-data/changelog.gz
             "${data_files[@]/#/usr/share/taviro/}")
 for size in "${icon_sizes[@]}"; do
@@ -154,4 +155,10 @@ pages=$(cd capture && echo *)
 for page in capture/*; do
     [[ $(head -c 8 "$page" | od -An -tx1 | tr -d ' ') == 89504e470d0a1a0a ]] ||
         fail "$page is not a PNG"
+done
+# The installed programs find their messages in other languages under share/locale.
+for program in taviro taviro-record; do
+    usage=$(env -u LC_ALL -u LC_MESSAGES LANG=C.UTF-8 LANGUAGE=ko "$root/usr/games/$program" --help)
+    [[ $usage == "사용법: $program "* ]] ||
+        fail "the installed $program does not speak Korean: ${usage%%$'\n'*}"
 done

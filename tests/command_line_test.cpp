@@ -162,6 +162,50 @@ TEST(CommandLine, ALongSynopsisGoesOnUnderItsFirstOptionWhereItWouldPass79Column
             << e.name;
 }
 
+// The columns a terminal gives a text of ASCII and Hangul syllables, each syllable three bytes
+// of UTF-8 and two columns wide.
+std::size_t columns(std::string_view text) {
+    std::size_t syllables = 0;
+    for (std::size_t at = 0; at + 2 < text.size(); ++at)
+        if (static_cast<unsigned char>(text[at]) >= 0xEA &&
+            static_cast<unsigned char>(text[at]) <= 0xED)
+            ++syllables;
+    return text.size() - syllables;
+}
+
+TEST(CommandLine, AHangulLetterTakesTwoColumnsOfTheUsage) {
+    const taviro::OptionEntry korean[] = {
+        {"size", 0, "WxH",
+         "만들 그림의 크기를 너비와 높이로 정합니다. 둘 다 1 이상이고 화면보다 크지 않아야 "
+         "하며, 기본값은 화면에 맞는 가장 큰 크기입니다. 한 글자가 두 칸을 차지합니다.",
+         took<0>},
+    };
+    taviro::CommandLine l = line;
+    l.options = korean;
+    l.summary = "그림을 만들어 화면에 보여 주는 작은 프로그램입니다. 한글로 된 설명도 한 줄이 "
+                "터미널의 80칸을 넘지 않도록 나뉘어야 합니다.";
+    std::vector<std::string> lines = lines_of(taviro::usage(l));
+    // The summary follows the three synopses, and the options' lines begin with a space; a line
+    // that goes on with the help stands in its column.
+    auto goes_on = [&lines](std::size_t i) {
+        return i > 3 && (lines[i].starts_with(std::string(25, ' ')) ||
+                         (lines[i][0] != ' ' && lines[i - 1][0] != ' '));
+    };
+    std::size_t wrapped = 0;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        EXPECT_LE(columns(lines[i]), 79u) << lines[i];
+        if (!goes_on(i))
+            continue;
+        ++wrapped;
+        // Its first word would not have fitted on the line before.
+        std::string_view text = lines[i];
+        std::size_t start = text.find_first_not_of(' ');
+        std::string_view word = text.substr(start, text.find(' ', start) - start);
+        EXPECT_GT(columns(lines[i - 1]) + 1 + columns(word), 79u) << lines[i];
+    }
+    EXPECT_GE(wrapped, 3u);
+}
+
 } // namespace
 
 TEST(CommandLine, ANumberIsDigitsAloneUpToItsMost) {

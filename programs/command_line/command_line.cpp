@@ -1,5 +1,6 @@
 #include "command_line.h"
 #include "taviro_version.h"
+#include "translation.h"
 
 #include <getopt.h>
 
@@ -15,11 +16,11 @@ constexpr std::size_t long_column = 6;  // of an option without a short name, un
 
 const OptionEntry data_entry = {
     "data", 0, "DIR",
-    "the folder of the data files (default: the current directory when it holds any of them, "
-    "else the one the program was built or installed with)",
+    N_("the folder of the data files (default: the current directory when it holds any of them, "
+       "else the one the program was built or installed with)"),
     [](Reading& read, std::string_view value) -> std::string {
         if (value.empty())
-            return "the folder name is empty";
+            return _("the folder name is empty");
         // Whether it can be used is found where it is entered, as for a folder not named.
         read.data = value;
         return {};
@@ -27,12 +28,12 @@ const OptionEntry data_entry = {
 
 // The options that end the reading with what they ask for, each a synopsis of its own.
 const OptionEntry actions[] = {
-    {"help", 'h', nullptr, "print this summary and exit",
+    {"help", 'h', nullptr, N_("print this summary and exit"),
      [](Reading& read, std::string_view) {
          read.action = Reading::help;
          return std::string();
      }},
-    {"version", 'V', nullptr, "print the version and exit",
+    {"version", 'V', nullptr, N_("print the version and exit"),
      [](Reading& read, std::string_view) {
          read.action = Reading::version;
          return std::string();
@@ -52,14 +53,6 @@ const OptionEntry* entry_of(const std::vector<OptionEntry>& options, int c) {
     return nullptr;
 }
 
-// A message naming an argument: "unknown option '--bogus'".
-std::string naming(std::string_view before, std::string_view argument, std::string_view after) {
-    std::string text;
-    text.reserve(before.size() + argument.size() + after.size() + 2);
-    text.append(before).append("'").append(argument).append("'").append(after);
-    return text;
-}
-
 // "--name VALUE", as the synopsis and the options show it.
 std::string long_form(const OptionEntry& e) {
     std::string form = "--";
@@ -67,6 +60,28 @@ std::string long_form(const OptionEntry& e) {
     if (e.placeholder)
         form.append(" ").append(e.placeholder);
     return form;
+}
+
+// The terminal columns a UTF-8 text takes: two for each letter of the wide East Asian scripts
+// (Hangul, the CJK ideographs and their punctuation, the full-width forms), else one a letter.
+std::size_t columns(std::string_view text) {
+    std::size_t count = 0;
+    for (std::size_t at = 0; at < text.size();) {
+        auto byte = static_cast<unsigned char>(text[at]);
+        std::size_t length = byte < 0xC0 ? 1 : byte < 0xE0 ? 2 : byte < 0xF0 ? 3 : 4;
+        char32_t letter = length == 1 ? byte : byte & (0x7F >> length);
+        for (std::size_t i = 1; i < length && at + i < text.size(); ++i)
+            letter = letter << 6 | (static_cast<unsigned char>(text[at + i]) & 0x3F);
+        bool wide =
+            (letter >= 0x1100 && letter <= 0x115F) ||
+            (letter >= 0x2E80 && letter <= 0xA4CF && letter != 0x303F) ||
+            (letter >= 0xAC00 && letter <= 0xD7A3) || (letter >= 0xF900 && letter <= 0xFAFF) ||
+            (letter >= 0xFE30 && letter <= 0xFE4F) || (letter >= 0xFF00 && letter <= 0xFF60) ||
+            (letter >= 0xFFE0 && letter <= 0xFFE6) || (letter >= 0x20000 && letter <= 0x3FFFD);
+        count += wide ? 2 : 1;
+        at += length;
+    }
+    return count;
 }
 
 std::vector<std::string_view> words_of(std::string_view text) {
@@ -84,10 +99,10 @@ std::vector<std::string_view> words_of(std::string_view text) {
 // next word would pass the width; the first word stays beside the lead, however long.
 std::string wrapped(std::string lead, const std::vector<std::string_view>& words,
                     std::size_t indent) {
-    std::size_t column = lead.size();
+    std::size_t column = columns(lead);
     bool fresh = true; // no word on this line yet
     for (std::string_view word : words) {
-        if (!fresh && column + 1 + word.size() > width) {
+        if (!fresh && column + 1 + columns(word) > width) {
             lead.append("\n").append(indent, ' ');
             column = indent;
             fresh = true;
@@ -97,7 +112,7 @@ std::string wrapped(std::string lead, const std::vector<std::string_view>& words
             ++column;
         }
         lead.append(word);
-        column += word.size();
+        column += columns(word);
         fresh = false;
     }
     return lead.append("\n");
@@ -108,6 +123,12 @@ std::vector<OptionEntry> played_options(const CommandLine& line) {
     std::vector<OptionEntry> options(line.options.begin(), line.options.end());
     options.push_back(data_entry);
     return options;
+}
+
+// A text of a table in the user's language; an empty one stays empty (gettext would answer it with
+// the catalogue's header).
+const char* translated(const char* text) {
+    return *text ? _(text) : text;
 }
 
 // Each line of text a paragraph of its own, wrapped.
@@ -158,20 +179,17 @@ void read_command_line(const CommandLine& line, int argc, const char* const* arg
          (c = getopt_long(argc, args.data(), letters.c_str(), longs.data(), nullptr)) != -1;) {
         // The argument as given: getopt_long has moved past it and its value. A short option
         // inside a group of them is not the whole argument, so it is named by its letter.
-        std::string_view given = args[optind - 1];
+        const char* given = args[optind - 1];
         if (c == ':')
-            return bad(naming("option ", given, " needs a value"));
+            return bad(formatted(_("option '%s' needs a value"), given));
         if (c == '?') {
             // optopt: the option given a value it takes not, else the unknown short option's
             // letter, else 0 for an unknown long option.
             const OptionEntry* e = entry_of(options, optopt);
             const char letter[] = {'-', static_cast<char>(optopt), 0};
-            if (!optopt)
-                return bad(naming("unknown option ", given, ""));
-            if (!e)
-                return bad(naming("unknown option ", letter, ""));
-            return bad(naming("option ", std::string("--") + e->name, " takes no value: ") +
-                       naming("", given, ""));
+            if (!optopt || !e)
+                return bad(formatted(_("unknown option '%s'"), optopt ? letter : given));
+            return bad(formatted(_("option '--%s' takes no value: '%s'"), e->name, given));
         }
         const OptionEntry& e = *entry_of(options, c);
         if (std::string error = e.take(into, optarg ? optarg : ""); !error.empty())
@@ -180,33 +198,34 @@ void read_command_line(const CommandLine& line, int argc, const char* const* arg
             return;
     }
     if (optind < argc)
-        bad(naming("unexpected argument ", args[optind], ""));
+        bad(formatted(_("unexpected argument '%s'"), args[optind]));
 }
 
 std::string usage(const CommandLine& line) {
-    const std::string lead = std::string("usage: ") + line.program + " ";
+    const std::string lead = std::string(_("usage:")) + " " + line.program + " ";
+    const std::size_t indent = columns(lead) - columns(line.program) - 1;
     std::vector<std::string> forms;
     for (const OptionEntry& e : played_options(line))
         forms.push_back("[" + long_form(e) + "]");
-    std::string text = wrapped(lead, {forms.begin(), forms.end()}, lead.size());
+    std::string text = wrapped(lead, {forms.begin(), forms.end()}, columns(lead));
     for (const OptionEntry& e : actions)
-        text.append(7, ' ')
+        text.append(indent, ' ')
             .append(line.program)
             .append(" -")
             .append(1, e.letter)
             .append("|")
             .append(long_form(e))
             .append("\n");
-    text += paragraphs(line.summary);
+    text += paragraphs(translated(line.summary));
     for (const OptionEntry& e : every_option(line)) {
         std::string left(e.letter ? 2 : long_column, ' ');
         if (e.letter)
             left.append("-").append(1, e.letter).append(", ");
         left.append(long_form(e));
         left.resize(std::max(left.size() + 2, help_column), ' ');
-        text += wrapped(left, words_of(e.help), help_column);
+        text += wrapped(left, words_of(translated(e.help)), help_column);
     }
-    return text + paragraphs(line.closing);
+    return text + paragraphs(translated(line.closing));
 }
 
 std::optional<long> digits_number(std::string_view text, long most) {
@@ -230,8 +249,8 @@ int answer(const CommandLine& line, const Reading& reading) {
         std::printf("%s %s\n", line.program, TAVIRO_VERSION);
         return 0;
     case Reading::bad:
-        std::fprintf(stderr, "%s: %s\nTry '%s --help'.\n", line.program, reading.error.c_str(),
-                     line.program);
+        std::fprintf(stderr, "%s: %s\n", line.program, reading.error.c_str());
+        std::fprintf(stderr, _("Try '%s --help'.\n"), line.program);
         return usage_error;
     case Reading::play:
         break;

@@ -2,7 +2,7 @@
 // getopt_long's tables, the usage and the answers to --help, --version and a bad argument all
 // come from it, so that what the program takes, what its usage shows and what its manual page
 // is checked against are one list. --data, --help and --version are the module's, the same in
-// every program.
+// every program. The texts of a table are marked N_("...") and shown in the user's language.
 #pragma once
 
 #include <optional>
@@ -48,7 +48,8 @@ std::vector<OptionEntry> every_option(const CommandLine& line);
 // loaded, checked on disk beyond what an entry looks at, or ended.
 void read_command_line(const CommandLine& line, int argc, const char* const* argv, Reading& into);
 
-// The usage, as --help prints it, no line past 79 columns: the synopses, the summary, each
+// The usage, as --help prints it in the user's language, no line past 79 terminal columns (a
+// Hangul letter taking two): the synopses, the summary, each
 // option with its help, the closing.
 std::string usage(const CommandLine& line);
 

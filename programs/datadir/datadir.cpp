@@ -1,6 +1,7 @@
 #include "datadir.h"
 
 #include "layout.h"
+#include "translation.h"
 
 #include <cstdio>
 #include <iterator>
@@ -53,15 +54,16 @@ bool enter_data_dir(const fs::path& dir, const char* program) {
     fs::path absolute = fs::absolute(dir, error);
     fs::current_path(dir, error);
     if (error) {
-        std::fprintf(stderr, "%s: cannot use the data folder %s: %s\n", program, absolute.c_str(),
-                     error.message().c_str());
+        std::fprintf(stderr, _("%s: cannot use the data folder %s: %s\n"), program,
+                     absolute.c_str(), error.message().c_str());
         return false;
     }
     if (std::vector<const char*> missing = missing_files("."); !missing.empty()) {
         std::string names;
         for (const char* name : missing)
             names += std::string(names.empty() ? "" : ", ") + name;
-        std::fprintf(stderr, "%s: missing from the data folder %s: %s (another one: --data DIR)\n",
+        std::fprintf(stderr,
+                     _("%s: missing from the data folder %s: %s (another one: --data DIR)\n"),
                      program, absolute.lexically_normal().c_str(), names.c_str());
     }
     return true;

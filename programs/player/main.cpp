@@ -5,6 +5,7 @@
 #include "settings.h"
 #include "taviro.h"
 #include "taviro_icon.h"
+#include "translation.h"
 #include "window.h"
 
 #include <cstdio>
@@ -14,6 +15,7 @@
 #include <vector>
 
 int main(int argc, char** argv) {
+    taviro::start_translation();
     taviro::Options options = taviro::parse_options(argc, argv);
     if (options.action != taviro::Options::play)
         return taviro::answer(taviro::player_command_line, options);

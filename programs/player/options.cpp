@@ -1,6 +1,7 @@
 #include "options.h"
 
 #include "settings.h"
+#include "translation.h"
 
 #include <cstdlib>
 #include <optional>
@@ -34,42 +35,44 @@ std::string take_fullscreen(Reading& read, bool fullscreen) {
 }
 
 const OptionEntry entries[] = {
-    {"fullscreen", 0, nullptr, "start in full screen",
+    {"fullscreen", 0, nullptr, N_("start in full screen"),
      [](Reading& read, std::string_view) { return take_fullscreen(read, true); }},
-    {"windowed", 0, nullptr, "start in a window, though full screen was kept",
+    {"windowed", 0, nullptr, N_("start in a window, though full screen was kept"),
      [](Reading& read, std::string_view) { return take_fullscreen(read, false); }},
     {"window", 0, "WxH",
-     "the window's size (default 960x720, at least 320x240); one larger than the screen's usable "
-     "area is reduced to fit it, keeping its aspect",
+     N_("the window's size (default 960x720, at least 320x240); one larger than the screen's "
+        "usable area is reduced to fit it, keeping its aspect"),
      [](Reading& read, std::string_view value) -> std::string {
          Options& o = options(read);
          if (!parse_size(value, o.window.width, o.window.height))
-             return std::string(value) + " is not a size WxH from 320x240 to 16384x16384";
+             return formatted(_("%s is not a size WxH from 320x240 to 16384x16384"),
+                              std::string(value).c_str());
          o.chosen |= keys_of({Key::window});
          return {};
      }},
     {"scaling", 0, "LOOK",
-     "sharp: every pixel the same size, blended where window pixels straddle two (default); "
-     "nearest: plain nearest neighbour; integer: a whole multiple of the height, black around",
+     N_("sharp: every pixel the same size, blended where window pixels straddle two (default); "
+        "nearest: plain nearest neighbour; integer: a whole multiple of the height, black around"),
      [](Reading& read, std::string_view value) -> std::string {
          Options& o = options(read);
          if (!look_from_name(value, o.window.look))
-             return std::string(value) + " is not a look: sharp, nearest or integer";
+             return formatted(_("%s is not a look: sharp, nearest or integer"),
+                              std::string(value).c_str());
          o.chosen |= keys_of({Key::scaling});
          return {};
      }},
-    {"screenshots", 0, "DIR", "the folder Ctrl+F5 saves into (default: Pictures/TAVIRO)",
+    {"screenshots", 0, "DIR", N_("the folder Ctrl+F5 saves into (default: Pictures/TAVIRO)"),
      [](Reading& read, std::string_view value) -> std::string {
          if (value.empty())
-             return "the folder name is empty";
+             return _("the folder name is empty");
          options(read).window.screenshots = value;
          options(read).chosen |= keys_of({Key::screenshots});
          return {};
      }},
     {"save", 0, nullptr,
-     "keep in the settings file the values of --fullscreen, --windowed, --window, --scaling "
-     "and --screenshots given with it, which are otherwise for this run alone (alone, --save "
-     "is a usage error)",
+     N_("keep in the settings file the values of --fullscreen, --windowed, --window, --scaling "
+        "and --screenshots given with it, which are otherwise for this run alone (alone, --save "
+        "is a usage error)"),
      [](Reading& read, std::string_view) {
          options(read).save = true;
          return std::string();
@@ -81,12 +84,12 @@ const OptionEntry entries[] = {
 const CommandLine player_command_line = {
     .program = "taviro",
     .options = entries,
-    .summary = "Plays the intro of TAVIRO in a window.",
-    .closing = "Keys: any key that gives a character, or a mouse click, ends a wait; Alt+Enter "
-               "switches full screen; Ctrl+F5 saves the screen as taviro-0001.png, ... in the "
-               "screenshot folder; Ctrl+Q, Ctrl+C or closing the window ends. The settings are "
-               "read from $XDG_CONFIG_HOME/taviro/taviro.conf (~/.config/taviro/taviro.conf), "
-               "which keeps full screen and the window's size as they were left.",
+    .summary = N_("Plays the intro of TAVIRO in a window."),
+    .closing = N_("Keys: any key that gives a character, or a mouse click, ends a wait; Alt+Enter "
+                  "switches full screen; Ctrl+F5 saves the screen as taviro-0001.png, ... in the "
+                  "screenshot folder; Ctrl+Q, Ctrl+C or closing the window ends. The settings are "
+                  "read from $XDG_CONFIG_HOME/taviro/taviro.conf (~/.config/taviro/taviro.conf), "
+                  "which keeps full screen and the window's size as they were left."),
 };
 
 Options parse_options(int argc, const char* const* argv) {
@@ -96,13 +99,13 @@ Options parse_options(int argc, const char* const* argv) {
         return o;
     if (o.chosen.none()) {
         o.action = Options::bad;
-        o.error = "--save: nothing to keep: give it with --fullscreen, --windowed, --window, "
-                  "--scaling or --screenshots";
+        o.error = _("--save: nothing to keep: give it with --fullscreen, --windowed, --window, "
+                    "--scaling or --screenshots");
     } else if (o.chosen[static_cast<std::size_t>(Key::screenshots)] &&
                !storable(o.window.screenshots.string())) {
         o.action = Options::bad;
-        o.error = "--save: the settings file cannot keep a --screenshots folder whose name has "
-                  "a line break or blanks at either end";
+        o.error = _("--save: the settings file cannot keep a --screenshots folder whose name "
+                    "has a line break or blanks at either end");
     }
     return o;
 }

@@ -1,5 +1,6 @@
 #include "settings.h"
 
+#include "translation.h"
 #include "whole_file.h"
 
 #include <fcntl.h>
@@ -248,9 +249,10 @@ SettingsFile read_settings(const fs::path& file, Settings& settings,
     std::string text;
     // A dangling link is a file not made yet: writing follows the link and makes it.
     if (int error = read_text(file, text); error && error != ENOENT) {
-        warnings.push_back("cannot read " + file.string() + ": " +
-                           (error == not_regular ? "not a regular file" : std::strerror(error)) +
-                           " (the defaults are used, and this run's changes will not be kept)");
+        warnings.push_back(formatted(
+            _("cannot read %s: %s (the defaults are used, and this run's changes will not be "
+              "kept)"),
+            file.c_str(), error == not_regular ? _("not a regular file") : std::strerror(error)));
         read.readable = false;
         return read;
     }
@@ -275,8 +277,8 @@ SettingsFile read_settings(const fs::path& file, Settings& settings,
                     understood = true;
                 }
         if (!understood)
-            warnings.push_back(file.string() + ":" + std::to_string(number + 1) +
-                               ": not understood, kept as it is: " + shown(line));
+            warnings.push_back(formatted(_("%s:%zu: not understood, kept as it is: %s"),
+                                         file.c_str(), number + 1, shown(line).c_str()));
     }
     return read;
 }
@@ -346,7 +348,7 @@ void prepare(Keys chosen) {
     if (!p.target.aim(file, pc::Links::followed) && !p.error)
         p.error = errno;
     p.text = edited_settings(kept.file, kept.now, chosen);
-    p.failure = "taviro: cannot save the settings in " + file.string() + ": ";
+    p.failure = formatted(_("taviro: cannot save the settings in %s: "), file.c_str());
     ready = &p;
 }
 

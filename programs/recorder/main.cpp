@@ -10,6 +10,7 @@
 #include "options.h"
 #include "shown_screen_png.h"
 #include "taviro.h"
+#include "translation.h"
 #include "video_module.h"
 #include "whole_file.h"
 
@@ -71,12 +72,14 @@ Recorder recorder;
     int error = errno;
     std::error_code unused;
     if (error == ENXIO && fs::is_fifo(path, unused))
-        abandon_run("cannot write " + path + ": no one reads this FIFO", taviro::usage_error);
-    if (error == ENOTSUP)
-        abandon_run("cannot write " + path +
-                        ": not a regular file, a FIFO, a terminal or /dev/null",
+        abandon_run(taviro::formatted(_("cannot write %s: no one reads this FIFO"), path.c_str()),
                     taviro::usage_error);
-    abandon_run("cannot write " + path + ": " + std::strerror(error));
+    if (error == ENOTSUP)
+        abandon_run(taviro::formatted(
+                        _("cannot write %s: not a regular file, a FIFO, a terminal or /dev/null"),
+                        path.c_str()),
+                    taviro::usage_error);
+    abandon_run(taviro::formatted(_("cannot write %s: %s"), path.c_str(), std::strerror(error)));
 }
 
 // Also on the intro's own fatal exits, which end the program from inside the library: the
@@ -93,14 +96,17 @@ void finish() {
         if (!shown)
             r->file.discard();
         else if (!r->file.replace())
-            abandon_run("cannot write " + r->path + ": " + std::strerror(errno));
+            abandon_run(
+                taviro::formatted(_("cannot write %s: %s"), r->path.c_str(), std::strerror(errno)));
         std::fprintf(stderr, "taviro-record: %s: %s\n", r->path.c_str(),
                      r->recording->summary().c_str());
     }
     if (recorder.waits > 0)
-        std::fprintf(stderr, "taviro-record: %s: %d %s\n", recorder.out.c_str(), recorder.waits,
-                     recorder.waits == 1 ? "page" : "pages");
-    std::fprintf(stderr, "taviro-record: %d key waits, %.2f s\n", recorder.waits,
+        std::fprintf(stderr,
+                     recorder.waits == 1 ? _("taviro-record: %s: %d page\n")
+                                         : _("taviro-record: %s: %d pages\n"),
+                     recorder.out.c_str(), recorder.waits);
+    std::fprintf(stderr, _("taviro-record: %d key waits, %.2f s\n"), recorder.waits,
                  static_cast<double>(end) / 1e9);
 }
 
@@ -122,10 +128,10 @@ const record::VideoModule* load_video_module() {
         void* loaded = dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL);
         void* entry = loaded ? dlsym(loaded, "taviro_video_module") : nullptr;
         if (!entry)
-            abandon_run("cannot record a video: " + std::string(dlerror()));
+            abandon_run(taviro::formatted(_("cannot record a video: %s"), dlerror()));
         return static_cast<const record::VideoModule*>(entry);
     }
-    abandon_run("cannot record a video: " + installed.string() + " is missing");
+    abandon_run(taviro::formatted(_("cannot record a video: %s is missing"), installed.c_str()));
 }
 
 // Written whole, as every recording is: under a temporary name, renamed once written.
@@ -137,7 +143,7 @@ void write_page(int wait) {
     if (in_place != recorder.pages_in_place.end()) {
         int fd = std::exchange(in_place->second, -1);
         if (!displays::write_screen_png(fd, recorder.shown, &message))
-            abandon_run("cannot write " + path + ": " + message);
+            abandon_run(taviro::formatted(_("cannot write %s: %s"), path.c_str(), message.c_str()));
     } else if (!displays::write_screen_png(path, recorder.shown, &message)) {
         abandon_run(message);
     }
@@ -179,12 +185,13 @@ fs::path resolved(const fs::path& path) {
 // An output named relative to a current folder that is gone cannot be told from one in the
 // data folder.
 void refuse_unresolved(const record::Options& o) {
-    for (const auto& [verb, path] :
-         {std::pair{"make", o.out.string()}, {"write", o.gif}, {"write", o.video}})
+    for (const auto& [cannot, path] : {std::pair{_("cannot make %s: %s"), o.out.string()},
+                                       {_("cannot write %s: %s"), o.gif},
+                                       {_("cannot write %s: %s"), o.video}})
         if (!path.empty() && !fs::path(path).is_absolute()) {
             std::error_code error;
             [[maybe_unused]] fs::path here = fs::current_path(error);
-            abandon_run(std::string("cannot ") + verb + " " + path + ": " + error.message());
+            abandon_run(taviro::formatted(cannot, path.c_str(), error.message().c_str()));
         }
 }
 
@@ -197,10 +204,11 @@ void refuse_one_file_twice(const record::Options& o) {
     fs::path gif = resolved(o.gif), video = resolved(o.video);
     recorder.out = resolved(recorder.out);
     if (!o.gif.empty() && !o.video.empty() && same(gif, video))
-        bad_usage("--gif and --video name one file: " + o.video);
+        bad_usage(taviro::formatted(_("--gif and --video name one file: %s"), o.video.c_str()));
     for (const auto& [option, file] : {std::pair{"--gif", gif}, {"--video", video}})
         if (!file.empty() && (same(file, recorder.out) || names_a_page(file)))
-            bad_usage(std::string(option) + ": " + file.string() + " is one of the pages of --out");
+            bad_usage(
+                taviro::formatted(_("%s: %s is one of the pages of --out"), option, file.c_str()));
 }
 
 // Before the run, so that a page that cannot be written where it is ends the run before
@@ -236,6 +244,7 @@ template <class Start> void start(const std::string& path, Start begin) {
 } // namespace
 
 int main(int argc, char** argv) {
+    taviro::start_translation();
     record::Options options = record::parse_options(argc, argv);
     if (options.action != record::Options::play)
         return taviro::answer(record::recorder_command_line, options);
@@ -258,7 +267,8 @@ int main(int argc, char** argv) {
     std::error_code error;
     fs::create_directories(recorder.out, error);
     if (error)
-        abandon_run("cannot make " + recorder.out.string() + ": " + error.message());
+        abandon_run(taviro::formatted(_("cannot make %s: %s"), recorder.out.c_str(),
+                                      error.message().c_str()));
     if (!recorder.recordings.empty())
         displays::headless::on_frame([](const displays::headless::Frame& f) {
             recorder.shown.update();

@@ -1,5 +1,6 @@
 #include "options.h"
 
+#include "translation.h"
 #include "video_formats.h"
 
 namespace record {
@@ -7,11 +8,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The longest hold: eleven waits of it still fit the timestamps of every video format.
-#define LONGEST_HOLD 400000
-#define AS_TEXT(number) #number
-#define NUMBER_TEXT(number) AS_TEXT(number)
-#define LONGEST_HOLD_TEXT NUMBER_TEXT(LONGEST_HOLD)
+// The longest hold: eleven waits of it still fit the timestamps of every video format. The help
+// names it as it is, so that the message catalogues hold the text the usage shows.
+constexpr long longest_hold = 400000;
 
 // Every reading of the recorder's table is into its Options.
 Options& options(taviro::Reading& read) {
@@ -30,44 +29,45 @@ fs::path from_start(const fs::path& path) {
 std::string take_output(std::string& file, std::string_view value) {
     std::error_code error;
     if (value.empty())
-        return "the file name is empty";
+        return _("the file name is empty");
     if (value.back() == '/' || fs::is_directory(value, error))
-        return std::string(value) + " is a folder";
+        return taviro::formatted(_("%s is a folder"), std::string(value).c_str());
     file = from_start(value);
     return {};
 }
 
 const taviro::OptionEntry entries[] = {
-    {"out", 0, "DIR", "the screen at each key wait, as DIR/wait-01.png, ... (default capture)",
+    {"out", 0, "DIR", N_("the screen at each key wait, as DIR/wait-01.png, ... (default capture)"),
      [](taviro::Reading& read, std::string_view value) -> std::string {
          std::error_code error;
          if (value.empty())
-             return "the folder name is empty";
+             return _("the folder name is empty");
          if (fs::exists(value, error) && !fs::is_directory(value, error))
-             return std::string(value) + " is not a folder";
+             return taviro::formatted(_("%s is not a folder"), std::string(value).c_str());
          options(read).out = value;
          return {};
      }},
-    {"gif", 0, "FILE", "the whole run as an animated GIF",
+    {"gif", 0, "FILE", N_("the whole run as an animated GIF"),
      [](taviro::Reading& read, std::string_view value) {
          return take_output(options(read).gif, value);
      }},
     {"video", 0, "FILE",
-     "the whole run as a video at 960 x 720: FILE.mp4 (H.264), FILE.webm (VP9) or FILE.mkv "
-     "(lossless)",
+     N_("the whole run as a video at 960 x 720: FILE.mp4 (H.264), FILE.webm (VP9) or FILE.mkv "
+        "(lossless)"),
      [](taviro::Reading& read, std::string_view value) {
          std::string problem = take_output(options(read).video, value);
          if (problem.empty() && !video_format(value))
-             problem = std::string(value) + " is not a .mp4, .webm or .mkv file";
+             problem = taviro::formatted(_("%s is not a .mp4, .webm or .mkv file"),
+                                         std::string(value).c_str());
          return problem;
      }},
     {"hold", 0, "FRAMES",
-     "display frames that pass before each key is pressed, 0 to " LONGEST_HOLD_TEXT
-     " (default 105, 1.5 s)",
+     N_("display frames that pass before each key is pressed, 0 to 400000 (default 105, 1.5 s)"),
      [](taviro::Reading& read, std::string_view value) -> std::string {
-         std::optional<long> hold = taviro::digits_number(value, LONGEST_HOLD);
+         std::optional<long> hold = taviro::digits_number(value, longest_hold);
          if (!hold)
-             return std::string(value) + " is not a number of frames from 0 to " LONGEST_HOLD_TEXT;
+             return taviro::formatted(_("%s is not a number of frames from 0 to %ld"),
+                                      std::string(value).c_str(), longest_hold);
          options(read).hold = *hold;
          return {};
      }},
@@ -78,8 +78,8 @@ const taviro::OptionEntry entries[] = {
 const taviro::CommandLine recorder_command_line = {
     .program = "taviro-record",
     .options = entries,
-    .summary = "Plays the intro on a display of its own, pressing a key at each wait, and "
-               "writes what was seen.",
+    .summary = N_("Plays the intro on a display of its own, pressing a key at each wait, and "
+                  "writes what was seen."),
     .closing = "",
 };
 

@@ -1,18 +1,18 @@
 #include "recording.h"
 
-#include <cstdio>
+#include "translation.h"
+
 #include <stdexcept>
 
 namespace record {
 
 std::string Recording::summary() const {
-    char text[64];
-    std::snprintf(text, sizeof text, "%ld frames, %.2f s", frames_, seconds_);
-    return text;
+    return taviro::formatted(_("%ld frames, %.2f s"), frames_, seconds_);
 }
 
 void Recording::cannot_write(const std::string& reason) const {
-    throw std::runtime_error("cannot write " + path_ + ": " + reason);
+    throw std::runtime_error(
+        taviro::formatted(_("cannot write %s: %s"), path_.c_str(), reason.c_str()));
 }
 
 } // namespace record

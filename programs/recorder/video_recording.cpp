@@ -4,6 +4,7 @@
 #include "video_module.h"
 
 #include "clock.h"
+#include "translation.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -102,10 +103,10 @@ void VideoRecording::open(const std::string& writing) {
     av_log_set_level(AV_LOG_ERROR);
     const Format* f = format_of(path_);
     if (!f)
-        cannot_write("not a .mp4, .webm or .mkv file");
+        cannot_write(_("not a .mp4, .webm or .mkv file"));
     const AVCodec* encoder = avcodec_find_encoder_by_name(f->encoder);
     if (!encoder)
-        cannot_write(std::string("this FFmpeg has no ") + f->encoder + " encoder");
+        cannot_write(taviro::formatted(_("this FFmpeg has no %s encoder"), f->encoder));
     // Named as a file or a descriptor, so that no name can pick another of FFmpeg's protocols.
     const std::string url =
         stream_fd_ < 0 ? "file:" + writing : "pipe:" + std::to_string(stream_fd_);
@@ -114,7 +115,7 @@ void VideoRecording::open(const std::string& writing) {
     stream_ = avformat_new_stream(format_, nullptr);
     packet_ = av_packet_alloc();
     if (!codec_ || !stream_ || !packet_)
-        cannot_write("out of memory");
+        cannot_write(_("out of memory"));
     codec_->width = width;
     codec_->height = height;
     codec_->pix_fmt = f->pixels;
@@ -140,7 +141,7 @@ void VideoRecording::open(const std::string& writing) {
     convert_ = sws_getContext(width, height, AV_PIX_FMT_BGR0, width, height, f->pixels,
                               SWS_BICUBIC | SWS_ACCURATE_RND, nullptr, nullptr, nullptr);
     if (!convert_)
-        cannot_write("no conversion to the video's pixels");
+        cannot_write(_("no conversion to the video's pixels"));
 
     check(avio_open(&format_->pb, url.c_str(), AVIO_FLAG_WRITE));
     if (const char* flags = stream_fd_ < 0 ? f->muxer_flags : f->stream_flags)
@@ -163,7 +164,7 @@ void VideoRecording::frame(std::int64_t number, const displays::ShownScreen& scr
     appearance_ = screen.appearance;
     pending_ = av_frame_alloc();
     if (!pending_)
-        cannot_write("out of memory");
+        cannot_write(_("out of memory"));
     pending_->format = codec_->pix_fmt;
     pending_->width = width;
     pending_->height = height;
