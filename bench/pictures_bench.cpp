@@ -95,9 +95,9 @@ void decode_picture(const char* name) {
     pc::farfree(picture);
 }
 
-void BM_readpcxfilebuf(benchmark::State& state) {
+void BM_readpcxfilebuf(benchmark::State& state, const char* name) {
     for (auto _ : state)
-        decode_picture(taviro::exd0);
+        decode_picture(name);
 }
 
 // Each data picture and its floor in turn, timed one after the other in every round, so that
@@ -171,7 +171,9 @@ void BM_fread_whole(benchmark::State& state, const char* name) {
 
 } // namespace
 
-BENCHMARK(BM_readpcxfilebuf);
+BENCHMARK_CAPTURE(BM_readpcxfilebuf, exd0, "exd0.dat");
+BENCHMARK_CAPTURE(BM_readpcxfilebuf, title, "title.g");
+BENCHMARK_CAPTURE(BM_readpcxfilebuf, exd3, "exd3.dat");
 // Thirty rounds.
 BENCHMARK(BM_pictures_interleaved)->Iterations(30);
 BENCHMARK(BM_sprites_interleaved)->Iterations(30);
