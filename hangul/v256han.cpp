@@ -57,6 +57,33 @@ void note_length(std::FILE* file, const char* name, long expected) {
                      static_cast<long long>(st.st_size), expected);
 }
 
+// The screen columns a record row's set bits cover, each run of neighbouring bits as one span,
+// clipped to the screen: what putpixel256 would write, bit by bit.
+struct Span {
+    int from, to;
+};
+
+int ink_spans(const BYTE* bits, int bytes, int x, Span* spans) {
+    int count = 0;
+    if (xsi__ze__ <= 0) // every bit covers no column
+        return 0;
+    for (int column = 0; column < bytes * 8; ++column) {
+        int left = x + column * xsi__ze__;
+        if (left >= 320)
+            break;
+        if (!(bits[column / 8] >> (7 - column % 8) & 1))
+            continue;
+        int from = std::max(left, 0), to = std::min(left + xsi__ze__, 320);
+        if (from >= to)
+            continue;
+        if (count > 0 && spans[count - 1].to == from)
+            spans[count - 1].to = to;
+        else
+            spans[count++] = {from, to};
+    }
+    return count;
+}
+
 void draw(imgbuf& record, const BYTE* glyph, std::uint16_t count, std::int16_t gradient) {
     smemtosmem(record.bits, glyph, count);
     putimg(xposi, yposi, gradient, &record);
@@ -107,27 +134,27 @@ void putimg(std::int16_t x, std::int16_t y, std::int16_t gradient, const imgbuf*
     int bytes = std::min(record->maxx / 8 + 1, imgbuf_max_row_bytes);
     int rows = std::min(record->maxy + 1, imgbuf_max_rows);
     const BYTE* row = record->bits;
-    int sy = y;
-    for (int r = 0; r < rows; ++r, row += bytes)
-        for (int ry = 0; ry < ysi__ze__; ++ry, ++sy) {
-            // Pixels off the screen are skipped.
-            if (sy >= 0 && sy < 200)
-                for (int column = 0; column < bytes * 8; ++column) {
-                    int left = x + column * xsi__ze__;
-                    if (left >= 320)
-                        break;
-                    if (!(row[column / 8] >> (7 - column % 8) & 1))
-                        continue;
-                    // The bit's run on this row, the bytes putpixel256 would write one by one.
-                    int from = std::max(left, 0), to = std::min(left + xsi__ze__, 320);
-                    if (from < to)
-                        std::memset(pc::far_join(pc::video_segment,
-                                                 static_cast<std::uint16_t>(sy * 320 + from)),
-                                    colour, static_cast<std::size_t>(to - from));
-                }
-            if (gradient)
-                ++colour;
+    int height = std::max<int>(ysi__ze__, 0);
+    for (int r = 0; r < rows; ++r, row += bytes) {
+        // The ysi__ze__ screen rows of a record row are alike: its runs are found once, and
+        // only the rows on the screen are drawn.
+        int top = y + r * height;
+        int first = std::max(0, -top), last = std::min(height, 200 - top);
+        if (first < last) {
+            Span spans[imgbuf_max_row_bytes * 8];
+            int count = ink_spans(row, bytes, x, spans);
+            for (int ry = first; ry < last; ++ry) {
+                auto shade = static_cast<BYTE>(gradient ? colour + ry : colour);
+                auto line = static_cast<std::uint16_t>((top + ry) * 320);
+                for (int s = 0; s < count; ++s)
+                    std::memset(pc::far_join(pc::video_segment,
+                                             static_cast<std::uint16_t>(line + spans[s].from)),
+                                shade, static_cast<std::size_t>(spans[s].to - spans[s].from));
+            }
         }
+        if (gradient)
+            colour = static_cast<BYTE>(colour + height);
+    }
 }
 
 void hanxy(std::int16_t x, std::int16_t y, std::int16_t gradient, const char* format, ...) {

@@ -200,6 +200,16 @@ unsigned decode_code(BYTE* row, unsigned position, BYTE code, BYTE value) {
 }
 
 #if defined(__x86_64__) && defined(TAVIRO_PICTURE_SHUFFLES)
+#define TAVIRO_CODES_TARGET __attribute__((target("ssse3,popcnt,bmi,bmi2")))
+
+// Masks of 16 nibbles, one for each of 16 bytes.
+constexpr std::uint64_t nibble_ones = 0x1111111111111111;
+constexpr std::uint64_t nibble_indices = 0xFEDCBA9876543210;
+
+TAVIRO_CODES_TARGET std::uint64_t nibble_masks(unsigned bits) {
+    return _pdep_u64(bits, nibble_ones) * 0xF;
+}
+
 // Runs of one or two bytes, four or eight of them stored by one byte shuffle of their codes. At
 // (1 << n) | lengths, for n runs whose bit i in lengths is set when run i is two bytes long:
 // which byte of the codes each stored byte is (80h: none, a zero), and how many bytes they make.
@@ -224,8 +234,7 @@ constexpr ShortRunShuffles short_run_shuffles;
 // If the first eight codes, or else the first four, are runs of one or two bytes: stores them
 // 16 bytes wide at position, moves position past them and returns how many code bytes they
 // were; else 0. Reads 16 code bytes.
-__attribute__((target("ssse3"))) unsigned store_short_runs(const BYTE* codes, BYTE* row,
-                                                           unsigned& position) {
+TAVIRO_CODES_TARGET unsigned store_short_runs(const BYTE* codes, BYTE* row, unsigned& position) {
     __m128i in = _mm_loadu_si128(reinterpret_cast<const __m128i*>(codes));
     __m128i code = _mm_and_si128(in, _mm_set1_epi16(0xFF));
     __m128i twos = _mm_cmpeq_epi16(code, _mm_set1_epi16(0xC2));
@@ -244,47 +253,126 @@ __attribute__((target("ssse3"))) unsigned store_short_runs(const BYTE* codes, BY
     position += short_run_shuffles.bytes[index];
     return index >> 8 ? 16 : 8;
 }
+
+// The codes of 16 code bytes at once, while each is a literal or a run of at most four bytes, and
+// up to the one that ends the row at stored: the bytes they store go through one byte shuffle of
+// the code bytes for every 16 of them. It works in bit masks, a bit or a nibble for each code
+// byte: which bytes are runs' codes (whose next byte is their value, whatever it is), where each
+// code's bytes begin in the row, which code byte each row byte repeats. Stores up to 64 bytes
+// from position, moves position past the codes taken and returns how many code bytes they were;
+// 0 when one of the first two codes is a longer run. Reads 16 code bytes.
+TAVIRO_CODES_TARGET unsigned store_short_codes(const BYTE* codes, BYTE* row, unsigned& position,
+                                               unsigned stored) {
+    // Not worth it for fewer than two codes.
+    if (codes[0] > 0xC4 || codes[is_run(codes[0]) ? 2 : 1] > 0xC4)
+        return 0;
+    __m128i in = _mm_loadu_si128(reinterpret_cast<const __m128i*>(codes));
+    __m128i top = _mm_set1_epi8(static_cast<char>(0xC0));
+    __m128i runs = _mm_cmpeq_epi8(_mm_and_si128(in, top), top);
+    auto run_bytes = static_cast<std::uint32_t>(_mm_movemask_epi8(runs));
+    auto long_bytes = static_cast<std::uint32_t>(_mm_movemask_epi8(
+        _mm_cmpgt_epi8(_mm_and_si128(in, _mm_set1_epi8(0x3F)), _mm_set1_epi8(4))));
+    // A run's code byte makes the next byte its value, so that a series of bytes that look like
+    // runs alternates from its start: the borrows of one subtraction find each series' start.
+    constexpr std::uint32_t odd_bits = 0xAAAAAAAA;
+    std::uint32_t series = ((run_bytes << 1 | odd_bits) - run_bytes) ^ odd_bits;
+    std::uint32_t run_codes = series & run_bytes;
+    std::uint32_t literals = ~(series | run_bytes) & 0xFFFF;
+    // The codes before the first longer run, or before a run whose value lies past the 16.
+    unsigned cut =
+        std::min(_tzcnt_u32((run_codes & long_bytes) | 1u << 16), 16 - (run_codes >> 15));
+    std::uint32_t taken = (run_codes | literals) & ((1u << cut) - 1);
+    // Nibble i: the row bytes of the code at code byte i, as that many ones (0, 1, 3, 7, 15).
+    __m128i ones = _mm_shuffle_epi8(_mm_setr_epi8(0, 1, 3, 7, 15, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0),
+                                    _mm_and_si128(in, _mm_set1_epi8(0x0F)));
+    __m128i nibbles =
+        _mm_or_si128(_mm_and_si128(runs, ones), _mm_andnot_si128(runs, _mm_set1_epi8(1)));
+    __m128i pairs = _mm_maddubs_epi16(nibbles, _mm_set1_epi16(0x1001));
+    std::uint64_t row_bits =
+        static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_packus_epi16(pairs, pairs))) &
+        nibble_masks(taken);
+    unsigned made = static_cast<unsigned>(_mm_popcnt_u64(row_bits));
+    unsigned room = stored - position;
+    if (made >= room) { // the code that makes the row's last byte is its last
+        unsigned last =
+            static_cast<unsigned>(_tzcnt_u64(_pdep_u64(1ull << (room - 1), row_bits))) / 4;
+        row_bits &= ~0ull >> (60 - 4 * last);
+        cut = last + 1 + (run_codes >> last & 1);
+        made = static_cast<unsigned>(_mm_popcnt_u64(row_bits));
+    }
+    // The codes that store anything, and the code byte each one repeats: a literal itself, a
+    // run its value.
+    auto storing = static_cast<std::uint32_t>(_pext_u64(row_bits, nibble_ones));
+    std::uint64_t sources =
+        _pext_u64(nibble_indices, nibble_masks((storing & literals) | (storing & run_codes) << 1));
+    // Bit j: row byte j begins a code's bytes.
+    std::uint64_t starts = _pext_u64(nibble_ones, row_bits);
+    for (unsigned at = 0; at < made; at += 16) {
+        // The code whose bytes the 16 begin in, and the code bytes that the 16 repeat: each
+        // start takes its code's source, and the three bytes after it that no start takes.
+        unsigned code = static_cast<unsigned>(_mm_popcnt_u64(starts & ((2ull << at) - 1))) - 1;
+        std::uint64_t begun = nibble_masks(static_cast<unsigned>(starts >> at & 0xFFFF) | 1);
+        std::uint64_t from = _pdep_u64(sources >> 4 * code, begun);
+        from |= from << 4 & ~begun;
+        from |= from << 8 & ~(begun | begun << 4);
+        constexpr std::uint64_t low_nibbles = 0x0F0F0F0F0F0F0F0F;
+        __m128i index =
+            _mm_unpacklo_epi8(_mm_cvtsi64_si128(static_cast<long long>(from & low_nibbles)),
+                              _mm_cvtsi64_si128(static_cast<long long>(from >> 4 & low_nibbles)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(row + position + at),
+                         _mm_shuffle_epi8(in, index));
+    }
+    position += made;
+    return cut;
+}
 #endif
 
 // Decodes the codes in memory from position on, as long as the row is shorter than length and
 // a whole code is left; coded tells that one was taken (a row of no bytes takes its one code in
 // decode_row). Each kind of code advances by a constant of its own, so that the next code's address
-// does not wait for this one's byte. Most codes are runs of a few bytes: short_runs, when it can,
-// takes several of them at once.
-template <class ShortRuns>
-[[gnu::always_inline]] inline unsigned decode_codes_with(BYTE* row, unsigned position,
-                                                         unsigned length, bool& coded,
-                                                         ShortRuns short_runs) {
+// does not wait for this one's byte. Most codes are literals and runs of a few bytes:
+// short_codes, when it can, takes many of them at once, up to the row's end.
+template <class ShortRuns, class ShortCodes>
+[[gnu::always_inline]] inline unsigned
+decode_codes_with(BYTE* row, unsigned position, unsigned length, bool& coded, ShortRuns short_runs,
+                  ShortCodes short_codes) {
     const BYTE* next = PCXInput.next;
     const BYTE* const end = PCXInput.end;
     const BYTE* const start = next;
     auto left = [&] { return static_cast<std::size_t>(end - next); };
     unsigned stored = std::min(length, unsigned{row_bytes});
-    // Each step of the first loop reads up to 16 code bytes and takes codes that make at most
-    // 16 bytes (the second of two runs starts within 15), or one code, so all that it takes
-    // starts in the row: it runs while 16 bytes of the row and 16 code bytes are left.
+    // Each step of the first loop reads up to 16 code bytes. short_codes stores at most 64 bytes
+    // from a position in the row; the other wide steps take codes that make at most 16 bytes
+    // (the second of two runs starts within 15), so they run while 16 bytes of the row are left.
     const int wide_end = static_cast<int>(stored) - 16;
     const BYTE* const wide_stop = left() >= 16 ? end - 15 : next;
-    while (static_cast<int>(position) <= wide_end && next < wide_stop) {
-        if (unsigned taken = short_runs(next, row, position)) {
-            next += taken;
-            continue;
+    while (position < stored && next < wide_stop) {
+        bool wide = static_cast<int>(position) <= wide_end;
+        if (wide) {
+            if (unsigned taken = short_runs(next, row, position)) {
+                next += taken;
+                continue;
+            }
+            // Two runs of fewer than 16 bytes.
+            std::uint32_t codes =
+                next[0] | next[1] << 8 | next[2] << 16 | static_cast<std::uint32_t>(next[3]) << 24;
+            if ((codes & 0x00F000F0) == 0x00C000C0) {
+                unsigned first = next[0] & 0x0Fu;
+                std::memcpy(row + position, run_patterns.of[next[1]], 16);
+                std::memcpy(row + position + first, run_patterns.of[next[3]], 16);
+                position += first + (next[2] & 0x0Fu);
+                next += 4;
+                continue;
+            }
         }
-        // Two runs of fewer than 16 bytes.
-        std::uint32_t codes =
-            next[0] | next[1] << 8 | next[2] << 16 | static_cast<std::uint32_t>(next[3]) << 24;
-        if ((codes & 0x00F000F0) == 0x00C000C0) {
-            unsigned first = next[0] & 0x0Fu;
-            std::memcpy(row + position, run_patterns.of[next[1]], 16);
-            std::memcpy(row + position + first, run_patterns.of[next[3]], 16);
-            position += first + (next[2] & 0x0Fu);
-            next += 4;
+        if (unsigned taken = short_codes(next, row, position, stored)) {
+            next += taken;
             continue;
         }
         // Eight literals: no byte of them has both top bits set.
         std::uint64_t eight;
         std::memcpy(&eight, next, 8);
-        if ((eight & eight << 1 & 0x8080808080808080) == 0) {
+        if (wide && (eight & eight << 1 & 0x8080808080808080) == 0) {
             std::memcpy(row + position, next, 8);
             position += 8;
             next += 8;
@@ -292,7 +380,7 @@ template <class ShortRuns>
         }
         next += take_code(row, position, next);
     }
-    // The codes of the row's last 16 bytes, or of the block's last 16 bytes, one at a time.
+    // The codes of the block's last 16 bytes, one at a time.
     while (position < stored && left() >= 2)
         next += take_code(row, position, next);
     // The rest of a row longer than the buffer is only counted.
@@ -306,22 +394,25 @@ template <class ShortRuns>
 }
 
 unsigned decode_codes_plain(BYTE* row, unsigned position, unsigned length, bool& coded) {
-    return decode_codes_with(row, position, length, coded,
-                             [](const BYTE*, BYTE*, unsigned&) { return 0u; });
+    return decode_codes_with(
+        row, position, length, coded, [](const BYTE*, BYTE*, unsigned&) { return 0u; },
+        [](const BYTE*, BYTE*, unsigned&, unsigned) { return 0u; });
 }
 
 #if defined(__x86_64__) && defined(TAVIRO_PICTURE_SHUFFLES)
-__attribute__((target("ssse3"))) unsigned decode_codes_by_shuffles(BYTE* row, unsigned position,
-                                                                   unsigned length, bool& coded) {
-    return decode_codes_with(row, position, length, coded, store_short_runs);
+TAVIRO_CODES_TARGET unsigned decode_codes_by_shuffles(BYTE* row, unsigned position, unsigned length,
+                                                      bool& coded) {
+    return decode_codes_with(row, position, length, coded, store_short_runs, store_short_codes);
 }
 // Chosen while static objects are made, which may come before the processor's features are
 // read for __builtin_cpu_supports.
-bool has_ssse3() {
+bool has_shuffles_and_bit_deposits() {
     __builtin_cpu_init();
-    return __builtin_cpu_supports("ssse3");
+    return __builtin_cpu_supports("ssse3") && __builtin_cpu_supports("popcnt") &&
+           __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2");
 }
-const auto decode_codes = has_ssse3() ? decode_codes_by_shuffles : decode_codes_plain;
+const auto decode_codes =
+    has_shuffles_and_bit_deposits() ? decode_codes_by_shuffles : decode_codes_plain;
 #else
 const auto decode_codes = decode_codes_plain;
 #endif

@@ -600,6 +600,22 @@ TEST_F(Fonts, GradientStepsWithEveryScreenRow) {
     }
 }
 
+// Rows above the screen still take their step of the gradient: the first row shown is as far
+// along as it would be on a taller screen.
+TEST_F(Fonts, GradientCountsTheRowsAboveTheScreen) {
+    load();
+    imgbuf full{15, 15, {}};
+    std::fill(std::begin(full.bits), std::end(full.bits), 0xFF);
+    for (std::int16_t scale : {1, 3}) {
+        setvmode(0x13);
+        xsi__ze__ = ysi__ze__ = scale;
+        putimg(0, -7, 1, &full);
+        for (int k = 0; k < 16 * scale - 7; ++k)
+            EXPECT_EQ(at(0, k), 15 + 7 + k) << "scale " << scale << ", row " << k;
+        EXPECT_EQ(at(0, 16 * scale - 7), 0) << "scale " << scale;
+    }
+}
+
 // --- Text output --------------------------------------------------------------------------
 
 TEST_F(Fonts, SyllablesDrawTheirPiecesAndAdvance16) {

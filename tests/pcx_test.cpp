@@ -108,48 +108,78 @@ TEST_F(Pictures, WideStepsStopAtTheRowsEndAndTheFilesEnd) {
     EXPECT_EQ(screen_rect(0, 10, 320, 1), Bytes(320, 9));
 }
 
-// Whole pictures of codes of every kind in every order: runs of 0 to 63 bytes (most of them
-// short, as in drawn pictures), literals alone and in groups, runs that reach past the row's end;
-// the picture holds what decoding the codes one at a time gives.
+// Codes of every kind in every order, 200 rows of length codes each: runs of 0 to 63 bytes (most
+// of them short, as in drawn pictures), literals alone and in groups, runs that reach past the
+// row's end. The rows are what decoding the codes one at a time into one 320-byte buffer gives,
+// whose bytes from length on keep what the rows before left there.
+struct CodedRows {
+    Bytes codes, pixels;
+};
+
+CodedRows random_rows(unsigned seed, unsigned length) {
+    unsigned state = seed;
+    auto next = [&](unsigned n) {
+        state = state * 1103515245 + 12345;
+        return (state >> 16) % n;
+    };
+    CodedRows out;
+    Bytes row(320);
+    for (int r = 0; r < 200; ++r) {
+        unsigned position = 0;
+        do {
+            unsigned kind = next(8);
+            if (kind < 3) { // a literal, or several
+                for (unsigned k = 0, n = kind == 0 ? 1 : 1 + next(12); k < n && position < length;
+                     ++k) {
+                    auto literal = static_cast<BYTE>(next(0xC0));
+                    out.codes.push_back(literal);
+                    row[position++] = literal;
+                }
+                continue;
+            }
+            unsigned count = kind < 6 ? next(16) : kind == 6 ? 1 + next(2) : next(64);
+            auto value = static_cast<BYTE>(next(256));
+            out.codes = out.codes + Bytes{static_cast<BYTE>(0xC0 | count), value};
+            for (unsigned k = 0; k < count; ++k, ++position)
+                if (position < 320)
+                    row[position] = value;
+        } while (position < length);
+        out.pixels = out.pixels + row;
+    }
+    return out;
+}
+
+// Whole pictures: the picture holds what decoding the codes one at a time gives.
 TEST_F(Pictures, MixedCodesDecodeAsOneCodeAtATime) {
     for (unsigned seed : {1u, 2u, 3u}) {
-        unsigned state = seed;
-        auto next = [&](unsigned n) {
-            state = state * 1103515245 + 12345;
-            return (state >> 16) % n;
-        };
-        Bytes codes, pixels;
-        for (int r = 0; r < 200; ++r) {
-            Bytes row(320);
-            unsigned position = 0;
-            do {
-                unsigned kind = next(8);
-                if (kind < 3) { // a literal, or several
-                    for (unsigned k = 0, n = kind == 0 ? 1 : 1 + next(12); k < n && position < 320;
-                         ++k) {
-                        auto literal = static_cast<BYTE>(next(0xC0));
-                        codes.push_back(literal);
-                        row[position++] = literal;
-                    }
-                    continue;
-                }
-                unsigned count = kind < 6 ? next(16) : kind == 6 ? 1 + next(2) : next(64);
-                auto value = static_cast<BYTE>(next(256));
-                codes = codes + Bytes{static_cast<BYTE>(0xC0 | count), value};
-                for (unsigned k = 0; k < count; ++k, ++position)
-                    if (position < 320)
-                        row[position] = value;
-            } while (position < 320);
-            pixels = pixels + row;
-        }
-        write_file("mixed.pcx",
-                   pcx::header(319, 199, 320) + codes + pcx::palette_block(palette_with_seed(4)));
+        CodedRows rows = random_rows(seed, 320);
+        write_file("mixed.pcx", pcx::header(319, 199, 320) + rows.codes +
+                                    pcx::palette_block(palette_with_seed(4)));
         BYTE* buffer = nullptr;
         readpcxfilebuf("mixed.pcx", &buffer);
         for (int i = 0; i < 64000; ++i)
-            ASSERT_EQ(buffer[i], pixels[i])
+            ASSERT_EQ(buffer[i], rows.pixels[i])
                 << "seed " << seed << ": row " << i / 320 << ", column " << i % 320;
         pc::farfree(buffer);
+    }
+}
+
+// Sprites whose rows are shorter than the screen's, shown 320 wide: each row's last run reaches
+// past its length, and past that the rows before show through.
+TEST_F(Pictures, ShortRowsOfMixedCodesDecodeAsOneCodeAtATime) {
+    for (unsigned length : {1u, 17u, 64u, 199u}) {
+        setvmode(0x13); // the decode buffer from zeros: a sprite of 320 zeros first
+        write_file("zeros.pcx",
+                   pcx::header(319, 0, 320) + Bytes{0xC0 | 63, 0, 0xC0 | 63, 0, 0xC0 | 63, 0,
+                                                    0xC0 | 63, 0, 0xC0 | 63, 0, 0xC5, 0});
+        displaypccfile("zeros.pcx", 1, 0, 0);
+        CodedRows rows = random_rows(length, length);
+        write_file("short.pcx",
+                   pcx::header(319, 199, static_cast<std::uint16_t>(length)) + rows.codes);
+        displaypccfile("short.pcx", 1, 0, 0);
+        for (int i = 0; i < 64000; ++i)
+            ASSERT_EQ(screen[i], rows.pixels[i])
+                << "length " << length << ": row " << i / 320 << ", column " << i % 320;
     }
 }
 
