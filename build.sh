@@ -22,7 +22,7 @@ shift
 
 # What building and playing need: the compiler and the programs' libraries.
 packages=(cmake make g++ pkg-config unifont libsdl2-dev libx11-dev libpng-dev
-          libavformat-dev libavcodec-dev libswscale-dev)
+          libavformat-dev libavcodec-dev libavutil-dev)
 case $what in
 web) packages+=(emscripten) ;;
 package) packages+=(dpkg-dev file) ;;

@@ -9,7 +9,6 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/opt.h>
-#include <libswscale/swscale.h>
 }
 
 #include <unistd.h>
@@ -74,7 +73,7 @@ std::int64_t in_frames(std::int64_t ns) {
 } // namespace
 
 VideoRecording::VideoRecording(const Output& output)
-    : Recording(output), sharp_(width, height, displays::Look::sharp), scaled_(width * height) {
+    : Recording(output), sharp_(width, height, displays::Look::sharp), yuv_(width, height) {
     // The muxer opens the file by its name, again to move the index to the front.
     ::close(output.fd);
     try {
@@ -124,10 +123,14 @@ void VideoRecording::open(const std::string& writing) {
     check(avcodec_parameters_from_context(stream_->codecpar, codec_));
     stream_->time_base = display_frames;
 
-    convert_ = sws_getContext(width, height, AV_PIX_FMT_BGR0, width, height, f->pixels,
-                              SWS_BICUBIC | SWS_ACCURATE_RND, nullptr, nullptr, nullptr);
-    if (!convert_)
-        cannot_write("no conversion to the video's pixels");
+    // One frame for the run, drawn into again once the encoder has let it go.
+    frame_ = av_frame_alloc();
+    if (!frame_)
+        cannot_write("out of memory");
+    frame_->format = codec_->pix_fmt;
+    frame_->width = width;
+    frame_->height = height;
+    check(av_frame_get_buffer(frame_, 0));
 
     check(avio_open(&format_->pb, url.c_str(), AVIO_FLAG_WRITE));
     if (f->muxer_flags)
@@ -146,26 +149,21 @@ void VideoRecording::frame(std::int64_t number, const displays::ShownScreen& scr
     std::int64_t at = pending_ ? number : 0;
     if (pending_)
         send_pending(at);
-    sharp_.draw(screen.pixels.data(), screen.colours.data(), scaled_.data(), width);
+    check(av_frame_make_writable(frame_));
+    if (codec_->pix_fmt == AV_PIX_FMT_BGR0)
+        sharp_.draw(screen.pixels.data(), screen.colours.data(),
+                    reinterpret_cast<std::uint32_t*>(frame_->data[0]), frame_->linesize[0] / 4);
+    else
+        yuv_.draw(screen.pixels.data(), screen.colours.data(), frame_->data, frame_->linesize);
     appearance_ = screen.appearance;
-    pending_ = av_frame_alloc();
-    if (!pending_)
-        cannot_write("out of memory");
-    pending_->format = codec_->pix_fmt;
-    pending_->width = width;
-    pending_->height = height;
-    check(av_frame_get_buffer(pending_, 0));
-    const auto* source = reinterpret_cast<const std::uint8_t*>(scaled_.data());
-    const int source_pitch = width * 4;
-    sws_scale(convert_, &source, &source_pitch, 0, height, pending_->data, pending_->linesize);
-    pending_->pts = at;
+    frame_->pts = at;
+    pending_ = true;
 }
 
 void VideoRecording::send_pending(std::int64_t until) {
-    durations_[pending_->pts] = until - pending_->pts;
-    int sent = avcodec_send_frame(codec_, pending_);
-    av_frame_free(&pending_);
-    check(sent);
+    durations_[frame_->pts] = until - frame_->pts;
+    pending_ = false;
+    check(avcodec_send_frame(codec_, frame_));
     seconds_ = static_cast<double>(until) * av_q2d(display_frames);
     ++frames_;
     drain();
@@ -196,7 +194,7 @@ bool VideoRecording::finish(std::int64_t end_ns) {
         abandon();
         return false;
     }
-    send_pending(std::max(in_frames(end_ns), pending_->pts + 1));
+    send_pending(std::max(in_frames(end_ns), frame_->pts + 1));
     check(avcodec_send_frame(codec_, nullptr));
     drain();
     check(av_write_trailer(format_));
@@ -215,10 +213,9 @@ void VideoRecording::abandon() {
 void VideoRecording::close() {
     if (format_ && format_->pb)
         avio_closep(&format_->pb);
-    av_frame_free(&pending_);
+    av_frame_free(&frame_);
+    pending_ = false;
     av_packet_free(&packet_);
-    sws_freeContext(convert_);
-    convert_ = nullptr;
     avcodec_free_context(&codec_);
     avformat_free_context(format_);
     format_ = nullptr;

@@ -4,6 +4,7 @@
 
 #include "recording.h"
 #include "scaler.h"
+#include "yuv_scaler.h"
 
 #include <map>
 #include <vector>
@@ -13,7 +14,6 @@ struct AVFormatContext;
 struct AVFrame;
 struct AVPacket;
 struct AVStream;
-struct SwsContext;
 
 namespace record {
 
@@ -37,12 +37,12 @@ class VideoRecording : public Recording {
     AVFormatContext* format_ = nullptr;
     AVCodecContext* codec_ = nullptr;
     AVStream* stream_ = nullptr;
-    SwsContext* convert_ = nullptr;
-    AVFrame* pending_ = nullptr;  // the screen shown now, sent once it is known how long it lasts
-    std::int64_t appearance_ = 0; // the screen's in pending_
+    AVFrame* frame_ = nullptr;    // the screen shown now, sent once it is known how long it lasts
+    bool pending_ = false;        // frame_ holds it
+    std::int64_t appearance_ = 0; // the screen's in frame_
     AVPacket* packet_ = nullptr;
-    displays::Scaler sharp_; // the window's sharp look at the video's size
-    std::vector<std::uint32_t> scaled_;
+    displays::Scaler sharp_; // the window's sharp look at the video's size, for RGB
+    YuvScaler yuv_;          // the same in YUV
     std::map<std::int64_t, std::int64_t> durations_; // by timestamp, of the frames sent
 };
 
