@@ -43,17 +43,16 @@ class YuvScaler {
     int width_, height_;
     displays::ScaleAxis rows_;
     displays::Runs runs_; // the columns' runs, as the scaler makes them
-    // Where the processor has byte shuffles and every sixteen fit: a row's Y from its runs', and
-    // each chroma column's two runs, as 16-bit values, eight columns at a time.
+    // Where the processor has byte shuffles and every sixteen fit, the 16-bit values of eight
+    // columns at a time: a row's Y from its runs', and each chroma column's first and second.
     std::vector<Sixteen> y_shuffles_;
     std::array<std::vector<Sixteen>, 2> chroma_shuffles_;
     std::array<std::uint32_t, 256> colours_{};
-    std::array<std::array<std::uint16_t, 256>, 3> table_{}; // of colours_
-    std::array<Values, 2> run_values_;                      // of two source rows, by parity
+    // Of colours_, each Y, Cb, Cr and a fourth that fills a load of eight bytes.
+    std::array<std::array<std::uint16_t, 4>, 256> table_{};
+    std::array<Values, 2> run_values_; // of two source rows, by parity
     std::array<int, 2> run_values_row_{};
     Values blended_;
-    std::vector<std::uint8_t> run_y_;     // Y of a row's runs
-    std::vector<std::uint16_t> run_sums_; // Cb or Cr of a run in two rows
     std::array<Row, 2> target_rows_;
 };
 
