@@ -19,13 +19,14 @@ out=$(mktemp)
 running() {
     [[ -n $1 && $'\n'$(jobs -rp)$'\n' == *$'\n'$1$'\n'* ]]
 }
+# Every step may fail: under set -e a failing last command of an && list (a wait for what was
+# killed gives 143) would end the script here, before its X server is stopped.
 stop() {
-    running "$pacing" && kill "$pacing" 2>/dev/null
-    [[ -n $pacing ]] && wait "$pacing" 2>/dev/null
-    running "$xvfb" && kill "$xvfb" 2>/dev/null
-    [[ -n $xvfb ]] && wait "$xvfb" 2>/dev/null
+    if running "$pacing"; then kill "$pacing" 2>/dev/null || true; fi
+    if [[ -n $pacing ]]; then wait "$pacing" 2>/dev/null || true; fi
+    if running "$xvfb"; then kill "$xvfb" 2>/dev/null || true; fi
+    if [[ -n $xvfb ]]; then wait "$xvfb" 2>/dev/null || true; fi
     pacing= xvfb=
-    return 0
 }
 trap 'stop; rm -f "$out" "$out.display"' EXIT
 # Interrupted, it still stops its own X server and program on the way out.
@@ -90,7 +91,9 @@ measure() {
     start_xvfb "$screen"
     SDL_RENDER_DRIVER=$path TAVIRO_XSERVER_PID=$xvfb build/window-pacing "$@" >"$out" &
     pacing=$!
-    wait_for 60 "result" grep -q '^fades:' "$out"
+    # Its figures come at its end. Minutes at most: on Mesa's GL at 3840 x 2160, with the machine
+    # loaded three times over, the six fades and the start took over a minute.
+    wait_for 180 "result" grep -q '^fades:' "$out"
     wait_end 10
     if (($#)); then
         echo "== $path, full screen $screen"
