@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
-# bench/video.sh [ROUNDS]: the recorder's three videos against FFmpeg's own command line
-# encoding the same frames with the same settings, taking turns, ROUNDS (5) rounds; the medians
-# of the CPU time (user + system) of each and their ratio. The command line reads the frames,
-# made beforehand from the run's lossless .mkv, as raw YUV 4:2:0 or BGR0 in NUT, which keeps
-# each frame's time; only its own CPU is counted. Needs ./build.sh to have built build/ and
-# FFmpeg's ffmpeg; writes about 3 GB to a temporary folder.
+# bench/video.sh [ROUNDS [FORMAT...]]: the recorder's videos (mp4, webm, mkv, or those named)
+# against FFmpeg's own command line encoding the same frames with the same settings, taking
+# turns, ROUNDS (5) rounds; the medians of the CPU time (user + system) of each and their
+# ratio. The command line reads the frames, made beforehand from the run's lossless .mkv, as
+# raw YUV 4:2:0 or BGR0 in NUT, which keeps each frame's time; only its own CPU is counted.
+# Needs ./build.sh to have built build/ and FFmpeg's ffmpeg; writes about 3 GB to a temporary
+# folder.
 set -euo pipefail
 cd "$(dirname "$0")/../build/data"
 rounds=${1:-5}
+formats=("${@:2}")
+((${#formats[@]})) || formats=(mp4 webm mkv)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
@@ -34,7 +37,12 @@ declare -A codec=(
     [webm]="-c:v libvpx-vp9 -crf 32 -b:v 0 -deadline realtime -cpu-used 8 ${yuv_tags[*]}"
     [mkv]="-c:v ffv1 -level 3 -slicecrc 0")
 
-for format in mp4 webm mkv; do
+# packets FILE: how many frames the video holds.
+packets() {
+    ffprobe -v error -count_packets -show_entries stream=nb_read_packets -of csv=p=0 "$1"
+}
+
+for format in "${formats[@]}"; do
     : >"$work/cpu"
     for ((round = 0; round < rounds; ++round)); do
         cpu ../taviro-record --video "$work/out.$format" --out "$work/pages"
@@ -42,6 +50,11 @@ for format in mp4 webm mkv; do
         cpu ffmpeg -nostdin -v error -threads 1 -i "$work/${input[$format]}.nut" \
             -fps_mode passthrough ${codec[$format]} -threads 1 -y "$work/cli.$format"
     done
+    # The same frames, none repeated to make a constant rate.
+    if [[ $(packets "$work/out.$format") != $(packets "$work/cli.$format") ]]; then
+        echo "video.sh: the command line made another number of frames" >&2
+        exit 1
+    fi
     awk -v format="$format" '
         function median(a, n,   i, j, t) {
             for (i = 1; i <= n; ++i)
