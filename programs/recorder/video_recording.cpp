@@ -123,14 +123,17 @@ void VideoRecording::open(const std::string& writing) {
     check(avcodec_parameters_from_context(stream_->codecpar, codec_));
     stream_->time_base = display_frames;
 
-    // One frame for the run, drawn into again once the encoder has let it go.
-    frame_ = av_frame_alloc();
-    if (!frame_)
-        cannot_write("out of memory");
-    frame_->format = codec_->pix_fmt;
-    frame_->width = width;
-    frame_->height = height;
-    check(av_frame_get_buffer(frame_, 0));
+    // Two frames for the run, in turns: an encoder may hold the frame sent last until the next
+    // (FFV1 does), and the one before it is then free to draw into again, with nothing copied.
+    for (AVFrame*& frame : drawn_) {
+        frame = av_frame_alloc();
+        if (!frame)
+            cannot_write("out of memory");
+        frame->format = codec_->pix_fmt;
+        frame->width = width;
+        frame->height = height;
+        check(av_frame_get_buffer(frame, 0));
+    }
 
     check(avio_open(&format_->pb, url.c_str(), AVIO_FLAG_WRITE));
     if (f->muxer_flags)
@@ -149,21 +152,24 @@ void VideoRecording::frame(std::int64_t number, const displays::ShownScreen& scr
     std::int64_t at = pending_ ? number : 0;
     if (pending_)
         send_pending(at);
-    check(av_frame_make_writable(frame_));
+    current_ ^= 1;
+    AVFrame* frame = drawn_[current_];
+    check(av_frame_make_writable(frame));
     if (codec_->pix_fmt == AV_PIX_FMT_BGR0)
         sharp_.draw(screen.pixels.data(), screen.colours.data(),
-                    reinterpret_cast<std::uint32_t*>(frame_->data[0]), frame_->linesize[0] / 4);
+                    reinterpret_cast<std::uint32_t*>(frame->data[0]), frame->linesize[0] / 4);
     else
-        yuv_.draw(screen.pixels.data(), screen.colours.data(), frame_->data, frame_->linesize);
+        yuv_.draw(screen.pixels.data(), screen.colours.data(), frame->data, frame->linesize);
     appearance_ = screen.appearance;
-    frame_->pts = at;
+    frame->pts = at;
     pending_ = true;
 }
 
 void VideoRecording::send_pending(std::int64_t until) {
-    durations_[frame_->pts] = until - frame_->pts;
+    AVFrame* frame = drawn_[current_];
+    durations_[frame->pts] = until - frame->pts;
     pending_ = false;
-    check(avcodec_send_frame(codec_, frame_));
+    check(avcodec_send_frame(codec_, frame));
     seconds_ = static_cast<double>(until) * av_q2d(display_frames);
     ++frames_;
     drain();
@@ -194,7 +200,7 @@ bool VideoRecording::finish(std::int64_t end_ns) {
         abandon();
         return false;
     }
-    send_pending(std::max(in_frames(end_ns), frame_->pts + 1));
+    send_pending(std::max(in_frames(end_ns), drawn_[current_]->pts + 1));
     check(avcodec_send_frame(codec_, nullptr));
     drain();
     check(av_write_trailer(format_));
@@ -213,7 +219,8 @@ void VideoRecording::abandon() {
 void VideoRecording::close() {
     if (format_ && format_->pb)
         avio_closep(&format_->pb);
-    av_frame_free(&frame_);
+    for (AVFrame*& frame : drawn_)
+        av_frame_free(&frame);
     pending_ = false;
     av_packet_free(&packet_);
     avcodec_free_context(&codec_);

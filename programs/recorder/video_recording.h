@@ -6,6 +6,7 @@
 #include "scaler.h"
 #include "yuv_scaler.h"
 
+#include <array>
 #include <map>
 #include <vector>
 
@@ -37,9 +38,11 @@ class VideoRecording : public Recording {
     AVFormatContext* format_ = nullptr;
     AVCodecContext* codec_ = nullptr;
     AVStream* stream_ = nullptr;
-    AVFrame* frame_ = nullptr;    // the screen shown now, sent once it is known how long it lasts
-    bool pending_ = false;        // frame_ holds it
-    std::int64_t appearance_ = 0; // the screen's in frame_
+    std::array<AVFrame*, 2> drawn_{}; // the frames drawn into
+    int current_ = 0;                 // the one that holds the screen shown now, sent once it is
+                                      // known how long it lasts
+    bool pending_ = false;            // it holds it
+    std::int64_t appearance_ = 0;     // the screen's in it
     AVPacket* packet_ = nullptr;
     displays::Scaler sharp_; // the window's sharp look at the video's size, for RGB
     YuvScaler yuv_;          // the same in YUV
