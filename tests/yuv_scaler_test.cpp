@@ -111,8 +111,10 @@ TEST(YuvScaler, IsWithinOneOfTheExactConversionOfTheScalersPicture) {
     std::mt19937 random(601);
     Screen screens[] = {noise(random), noise(random), bands()};
     // The video's size (three columns to a pixel, rows that blend), one whose columns blend, a
-    // whole multiple, and rows that end past the last whole sixteen.
-    const std::pair<int, int> sizes[] = {{960, 720}, {800, 600}, {640, 400}, {644, 402}};
+    // whole multiple, rows that end past the last whole sixteen, and columns too close for the
+    // shuffles, taken one at a time.
+    const std::pair<int, int> sizes[] = {
+        {960, 720}, {800, 600}, {640, 400}, {644, 402}, {330, 250}};
     for (auto [width, height] : sizes) {
         displays::Scaler sharp(width, height, displays::Look::sharp);
         record::YuvScaler yuv(width, height);
