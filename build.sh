@@ -24,7 +24,7 @@ shift
 # What building and playing need: the compiler, the programs' libraries and gettext's msgfmt for
 # their messages in other languages.
 packages=(cmake make g++ pkg-config gettext unifont libsdl2-dev libx11-dev libpng-dev
-          libavformat-dev libavcodec-dev libswscale-dev)
+          libavformat-dev libavcodec-dev libavutil-dev)
 case $what in
 web) packages+=(emscripten) ;;
 package) packages+=(dpkg-dev file) ;;

@@ -13,13 +13,26 @@ cd "$(dirname "$0")/.."
 xvfb=
 pacing=
 out=$(mktemp)
+# running PID: whether this script's own job PID still runs. Not kill -0: once the job has ended
+# and been reaped, another process may take its number, soon where numbers wrap round at 32768
+# while a build runs, and would be waited on, then killed.
+running() {
+    [[ -n $1 && $'\n'$(jobs -rp)$'\n' == *$'\n'$1$'\n'* ]]
+}
+# Every step may fail: under set -e a failing last command of an && list (a wait for what was
+# killed gives 143) would end the script here, before its X server is stopped.
 stop() {
-    [[ -n $pacing ]] && kill "$pacing" 2>/dev/null && wait "$pacing" 2>/dev/null
-    [[ -n $xvfb ]] && kill "$xvfb" 2>/dev/null && wait "$xvfb" 2>/dev/null
+    if running "$pacing"; then kill "$pacing" 2>/dev/null || true; fi
+    if [[ -n $pacing ]]; then wait "$pacing" 2>/dev/null || true; fi
+    if running "$xvfb"; then kill "$xvfb" 2>/dev/null || true; fi
+    if [[ -n $xvfb ]]; then wait "$xvfb" 2>/dev/null || true; fi
     pacing= xvfb=
-    return 0
 }
 trap 'stop; rm -f "$out" "$out.display"' EXIT
+# Interrupted, it still stops its own X server and program on the way out.
+for signal in INT TERM HUP; do
+    trap "exit 1" "$signal"
+done
 
 # wait_for SECONDS WHAT COMMAND...: runs the command until it succeeds, for at most SECONDS,
 # and gives up at once when the X server or the measuring program has ended.
@@ -32,11 +45,11 @@ wait_for() {
             echo "window.sh: no $what after $seconds s" >&2
             exit 1
         fi
-        if [[ -n $xvfb ]] && ! kill -0 "$xvfb" 2>/dev/null; then
+        if [[ -n $xvfb ]] && ! running "$xvfb"; then
             echo "window.sh: Xvfb ended" >&2
             exit 1
         fi
-        if [[ -n $pacing ]] && ! kill -0 "$pacing" 2>/dev/null; then
+        if [[ -n $pacing ]] && ! running "$pacing"; then
             "$@" && return 0 # it ended just after doing so
             cat "$out" >&2
             echo "window.sh: window-pacing ended early" >&2
@@ -49,7 +62,7 @@ wait_for() {
 # wait_end SECONDS: waits for window-pacing to end, for at most SECONDS.
 wait_end() {
     local end=$((SECONDS + $1))
-    while kill -0 "$pacing" 2>/dev/null; do
+    while running "$pacing"; do
         if ((SECONDS >= end)); then
             echo "window.sh: window-pacing still running after $1 s" >&2
             exit 1
@@ -78,7 +91,9 @@ measure() {
     start_xvfb "$screen"
     SDL_RENDER_DRIVER=$path TAVIRO_XSERVER_PID=$xvfb build/window-pacing "$@" >"$out" &
     pacing=$!
-    wait_for 60 "result" grep -q '^fades:' "$out"
+    # Its figures come at its end. Minutes at most: on Mesa's GL at 3840 x 2160, with the machine
+    # loaded three times over, the six fades and the start took over a minute.
+    wait_for 180 "result" grep -q '^fades:' "$out"
     wait_end 10
     if (($#)); then
         echo "== $path, full screen $screen"

@@ -227,6 +227,10 @@ def seconds_by_ffprobe(path):
         return -1
 
 
+YUV_TAGS = {"pix_fmt": "yuv420p", "color_range": "tv", "color_space": "smpte170m",
+            "color_transfer": "smpte170m", "color_primaries": "smpte170m"}
+
+
 def video_frames_at(path, times):
     """The frames a video shows at the given times (ascending, in seconds) as RGB at the
     video's size, decoded by FFmpeg: the last frame begun by then, the first before it."""
@@ -384,6 +388,13 @@ class RecorderTest(unittest.TestCase):
         times = [self.shown.frame_starts[w["frame"] + 2] / 1e9 for w in self.shown.waits]
         frames = video_frames_at(self.dir / file, times)
         self.assertEqual(len(frames), len(self.shown.waits))
+        if not math.isinf(least_psnr):
+            # BT.601 in its limited range, as the planes are made.
+            probe = subprocess.run(["ffprobe", "-v", "error", "-select_streams", "v:0",
+                                    "-show_entries", "stream=" + ",".join(YUV_TAGS), "-of",
+                                    "json", str(self.dir / file)],
+                                   capture_output=True, text=True, timeout=LIMIT, check=True)
+            self.assertEqual(json.loads(probe.stdout)["streams"][0], YUV_TAGS)
         for i, frame in enumerate(frames):
             page = self.shown.sharp(i)
             if math.isinf(least_psnr):
@@ -715,7 +726,9 @@ class RecorderTest(unittest.TestCase):
                 names = loaded(*args)
                 self.assertTrue(any(n.startswith("libpng") for n in names), names)
                 self.assertEqual(any(n.startswith("libavcodec") for n in names), ffmpeg, names)
-                self.assertEqual(any(n.startswith("libswscale") for n in names), ffmpeg, names)
+                self.assertEqual(any(n.startswith("libavformat") for n in names), ffmpeg, names)
+                # The video's pixels are the recorder's own, through no general converter.
+                self.assertFalse(any(n.startswith("libswscale") for n in names), names)
 
     def test_without_its_video_module_it_says_so_and_still_records_the_rest(self):
         alone = Path(tempfile.mkdtemp(prefix="alone-", dir=self.work))

@@ -261,28 +261,33 @@ void Widening::operator()(const std::uint32_t* row, std::size_t rows, const std:
         gather(next, index_.data() + done, dest + rows * pitch + done, rest);
 }
 
+Runs runs_of(const ScaleAxis& axis) {
+    Runs runs;
+    int weight = 0;
+    for (std::size_t t = 0; t < axis.index.size(); ++t) {
+        if (runs.index.empty() || runs.index.back() != axis.index[t] || weight != axis.weight[t]) {
+            runs.index.push_back(axis.index[t]);
+            weight = axis.weight[t];
+            if (weight)
+                runs.blends.push_back(
+                    {static_cast<int>(runs.index.size() - 1), axis.index[t], weight});
+        }
+        runs.target.push_back(static_cast<int>(runs.index.size() - 1));
+    }
+    return runs;
+}
+
 Scaler::Scaler(int source_width, ScaleAxis cols, ScaleAxis rows)
     : source_width_(source_width), rows_(std::move(rows)), source_colours_(source_width + 8),
       planes_(has_byte_permutes() ? 4 * 256 : 0) {
-    std::vector<int> run_index, target_run;
-    std::vector<int> run_weight;
-    for (std::size_t x = 0; x < cols.index.size(); ++x) {
-        if (run_index.empty() || run_index.back() != cols.index[x] ||
-            run_weight.back() != cols.weight[x]) {
-            run_index.push_back(cols.index[x]);
-            run_weight.push_back(cols.weight[x]);
-            if (cols.weight[x])
-                blends_.push_back(
-                    {static_cast<int>(run_index.size() - 1), cols.index[x], cols.weight[x]});
-        }
-        target_run.push_back(static_cast<int>(run_index.size() - 1));
-    }
+    Runs runs = runs_of(cols);
+    blends_ = std::move(runs.blends);
     runs_are_pixels_ =
-        blends_.empty() && run_index.size() == static_cast<std::size_t>(source_width);
-    for (std::size_t i = 0; runs_are_pixels_ && i < run_index.size(); ++i)
-        runs_are_pixels_ = run_index[i] == static_cast<int>(i);
-    runs_ = Widening(std::move(run_index));
-    target_ = Widening(std::move(target_run));
+        blends_.empty() && runs.index.size() == static_cast<std::size_t>(source_width);
+    for (std::size_t i = 0; runs_are_pixels_ && i < runs.index.size(); ++i)
+        runs_are_pixels_ = runs.index[i] == static_cast<int>(i);
+    runs_ = Widening(std::move(runs.index));
+    target_ = Widening(std::move(runs.target));
     for (auto& row : run_colours_)
         row.resize(runs_.size() + 8);
     mixed_.resize(runs_.size() + 8);
@@ -301,7 +306,7 @@ const std::uint32_t* Scaler::run_colours(const std::uint8_t* source, const std::
         through_palette(indices + done, colours, pixels + done, width - done);
         if (!runs_are_pixels_)
             runs_(pixels, 1, nullptr, runs, 0);
-        for (const Blend& b : blends_)
+        for (const Runs::Blend& b : blends_)
             runs[b.run] =
                 blend(pixels[b.index], pixels[b.index + 1], static_cast<std::uint32_t>(b.weight));
         run_colours_row_[slot] = row;

@@ -31,6 +31,19 @@ struct ScaleAxis {
 ScaleAxis sharp_axis(int source_size, int target_size); // the sharp look
 ScaleAxis nearest_axis(int source_size, int target_size);
 
+// The runs of an axis: the stretches of target positions that show the same source position or
+// the same blend of two.
+struct Runs {
+    // A run that blends two source positions: its number, the first and the second's weight.
+    struct Blend {
+        int run, index, weight;
+    };
+    std::vector<int> index; // the source position each run shows, or the first it blends
+    std::vector<Blend> blends;
+    std::vector<int> target; // the run of each target position
+};
+Runs runs_of(const ScaleAxis& axis);
+
 // A row of colours made into another, each of its pixels the pixel of the first that index gives,
 // the indices never decreasing. Where the processor allows and every eight indices lie within
 // eight pixels of the first row, as they do where a row is made longer, eight pixels at a time
@@ -71,10 +84,6 @@ class Scaler {
               int dest_pitch);
 
   private:
-    // A run that blends two source pixels: its number, the first pixel and the second's weight.
-    struct Blend {
-        int run, index, weight;
-    };
     // The colours of source row `row`'s runs, worked out once for each frame.
     const std::uint32_t* run_colours(const std::uint8_t* source, const std::uint32_t* colours,
                                      int row);
@@ -86,7 +95,7 @@ class Scaler {
     // those that blend two; the target row from the runs.
     Widening runs_, target_;
     bool runs_are_pixels_ = false; // one run for each source pixel, as at whole multiples
-    std::vector<Blend> blends_;
+    std::vector<Runs::Blend> blends_;
     // A source row through the palette; the run colours of the last two source rows, by the
     // parity of their number; and two of them blended.
     std::vector<std::uint32_t> source_colours_;

@@ -10,7 +10,6 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/opt.h>
-#include <libswscale/swscale.h>
 }
 
 #include <sys/stat.h>
@@ -81,7 +80,7 @@ std::int64_t in_frames(std::int64_t ns) {
 } // namespace
 
 VideoRecording::VideoRecording(const Output& output)
-    : Recording(output), sharp_(width, height, displays::Look::sharp), scaled_(width * height) {
+    : Recording(output), sharp_(width, height, displays::Look::sharp), yuv_(width, height) {
     // The muxer opens a file by its name, again to move the index to the front; what is no
     // regular file (a FIFO, a terminal, /dev/null) it writes as a stream through the descriptor
     // the recorder opened, since it may be opened but once.
@@ -138,10 +137,17 @@ void VideoRecording::open(const std::string& writing) {
     check(avcodec_parameters_from_context(stream_->codecpar, codec_));
     stream_->time_base = display_frames;
 
-    convert_ = sws_getContext(width, height, AV_PIX_FMT_BGR0, width, height, f->pixels,
-                              SWS_BICUBIC | SWS_ACCURATE_RND, nullptr, nullptr, nullptr);
-    if (!convert_)
-        cannot_write(_("no conversion to the video's pixels"));
+    // Two frames for the run, in turns: an encoder may hold the frame sent last until the next
+    // (FFV1 does), and the one before it is then free to draw into again, with nothing copied.
+    for (AVFrame*& frame : drawn_) {
+        frame = av_frame_alloc();
+        if (!frame)
+            cannot_write(_("out of memory"));
+        frame->format = codec_->pix_fmt;
+        frame->width = width;
+        frame->height = height;
+        check(av_frame_get_buffer(frame, 0));
+    }
 
     check(avio_open(&format_->pb, url.c_str(), AVIO_FLAG_WRITE));
     if (const char* flags = stream_fd_ < 0 ? f->muxer_flags : f->stream_flags)
@@ -160,26 +166,24 @@ void VideoRecording::frame(std::int64_t number, const displays::ShownScreen& scr
     std::int64_t at = pending_ ? number : 0;
     if (pending_)
         send_pending(at);
-    sharp_.draw(screen.pixels.data(), screen.colours.data(), scaled_.data(), width);
+    current_ ^= 1;
+    AVFrame* frame = drawn_[current_];
+    check(av_frame_make_writable(frame));
+    if (codec_->pix_fmt == AV_PIX_FMT_BGR0)
+        sharp_.draw(screen.pixels.data(), screen.colours.data(),
+                    reinterpret_cast<std::uint32_t*>(frame->data[0]), frame->linesize[0] / 4);
+    else
+        yuv_.draw(screen.pixels.data(), screen.colours.data(), frame->data, frame->linesize);
     appearance_ = screen.appearance;
-    pending_ = av_frame_alloc();
-    if (!pending_)
-        cannot_write(_("out of memory"));
-    pending_->format = codec_->pix_fmt;
-    pending_->width = width;
-    pending_->height = height;
-    check(av_frame_get_buffer(pending_, 0));
-    const auto* source = reinterpret_cast<const std::uint8_t*>(scaled_.data());
-    const int source_pitch = width * 4;
-    sws_scale(convert_, &source, &source_pitch, 0, height, pending_->data, pending_->linesize);
-    pending_->pts = at;
+    frame->pts = at;
+    pending_ = true;
 }
 
 void VideoRecording::send_pending(std::int64_t until) {
-    durations_[pending_->pts] = until - pending_->pts;
-    int sent = avcodec_send_frame(codec_, pending_);
-    av_frame_free(&pending_);
-    check(sent);
+    AVFrame* frame = drawn_[current_];
+    durations_[frame->pts] = until - frame->pts;
+    pending_ = false;
+    check(avcodec_send_frame(codec_, frame));
     seconds_ = static_cast<double>(until) * av_q2d(display_frames);
     ++frames_;
     drain();
@@ -210,7 +214,7 @@ bool VideoRecording::finish(std::int64_t end_ns) {
         abandon();
         return false;
     }
-    send_pending(std::max(in_frames(end_ns), pending_->pts + 1));
+    send_pending(std::max(in_frames(end_ns), drawn_[current_]->pts + 1));
     check(avcodec_send_frame(codec_, nullptr));
     drain();
     check(av_write_trailer(format_));
@@ -229,10 +233,10 @@ void VideoRecording::abandon() {
 void VideoRecording::close() {
     if (format_ && format_->pb)
         avio_closep(&format_->pb);
-    av_frame_free(&pending_);
+    for (AVFrame*& frame : drawn_)
+        av_frame_free(&frame);
+    pending_ = false;
     av_packet_free(&packet_);
-    sws_freeContext(convert_);
-    convert_ = nullptr;
     avcodec_free_context(&codec_);
     avformat_free_context(format_);
     format_ = nullptr;

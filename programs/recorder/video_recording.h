@@ -4,7 +4,9 @@
 
 #include "recording.h"
 #include "scaler.h"
+#include "yuv_scaler.h"
 
+#include <array>
 #include <map>
 #include <vector>
 
@@ -13,7 +15,6 @@ struct AVFormatContext;
 struct AVFrame;
 struct AVPacket;
 struct AVStream;
-struct SwsContext;
 
 namespace record {
 
@@ -37,13 +38,15 @@ class VideoRecording : public Recording {
     AVFormatContext* format_ = nullptr;
     AVCodecContext* codec_ = nullptr;
     AVStream* stream_ = nullptr;
-    SwsContext* convert_ = nullptr;
     int stream_fd_ = -1; // what is no regular file, written through the recorder's descriptor
-    AVFrame* pending_ = nullptr;  // the screen shown now, sent once it is known how long it lasts
-    std::int64_t appearance_ = 0; // the screen's in pending_
+    std::array<AVFrame*, 2> drawn_{}; // the frames drawn into
+    int current_ = 0;                 // the one that holds the screen shown now, sent once it is
+                                      // known how long it lasts
+    bool pending_ = false;            // it holds it
+    std::int64_t appearance_ = 0;     // the screen's in it
     AVPacket* packet_ = nullptr;
-    displays::Scaler sharp_; // the window's sharp look at the video's size
-    std::vector<std::uint32_t> scaled_;
+    displays::Scaler sharp_; // the window's sharp look at the video's size, for RGB
+    YuvScaler yuv_;          // the same in YUV
     std::map<std::int64_t, std::int64_t> durations_; // by timestamp, of the frames sent
 };
 
