@@ -1,5 +1,6 @@
 // The intro in a window.
 
+#include "arguments.h"
 #include "datadir.h"
 #include "options.h"
 #include "settings.h"
@@ -36,7 +37,8 @@ displays::window::Settings window_settings(const taviro::Options& options) {
 } // namespace
 
 int main(int argc, char** argv) {
-    taviro::Options options = taviro::parse_options(argc, argv);
+    taviro::Arguments arguments(argc, argv);
+    taviro::Options options = taviro::parse_options(arguments.count(), arguments.values());
     if (options.action != taviro::Options::play)
         return taviro::answer(taviro::player_command_line, options);
     displays::window::Settings settings = window_settings(options);

@@ -1,6 +1,7 @@
 #include "options.h"
 
 #include "settings.h"
+#include "utf8_path.h"
 
 #include <cstdlib>
 #include <string_view>
@@ -63,7 +64,7 @@ const OptionEntry entries[] = {
      [](Reading& read, std::string_view value) -> std::string {
          if (value.empty())
              return "the folder name is empty";
-         options(read).window.screenshots = value;
+         options(read).window.screenshots = pc::path_of(value);
          options(read).chose_screenshots = true;
          return {};
      }},

@@ -1,10 +1,10 @@
 #include "settings.h"
 
+#include "utf8_path.h"
 #include "whole_file.h"
 
 #include <atomic>
 #include <cstdio>
-#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <system_error>
@@ -20,23 +20,6 @@ constexpr struct {
 } looks[] = {{"sharp", displays::Look::sharp},
              {"nearest", displays::Look::nearest},
              {"integer", displays::Look::integer}};
-
-fs::path home() {
-    const char* home = std::getenv("HOME");
-    return home && *home ? home : "/";
-}
-
-fs::path config_home() {
-    const char* config = std::getenv("XDG_CONFIG_HOME");
-    return config && *config == '/' ? fs::path(config) : home() / ".config";
-}
-
-std::string_view trimmed(std::string_view s) {
-    auto begin = s.find_first_not_of(" \t\r");
-    if (begin == std::string_view::npos)
-        return {};
-    return s.substr(begin, s.find_last_not_of(" \t\r") - begin + 1);
-}
 
 // One line's key and value into s; false when either is not understood.
 bool take_setting(std::string_view key, std::string_view value, displays::window::Settings& s) {
@@ -54,13 +37,20 @@ bool take_setting(std::string_view key, std::string_view value, displays::window
                s.height >= displays::window::min_height && s.width <= 16384 && s.height <= 16384;
     }
     if (key == "screenshots") {
-        s.screenshots = v;
+        s.screenshots = pc::path_of(v);
         return !value.empty();
     }
     return false;
 }
 
 } // namespace
+
+std::string_view trimmed(std::string_view s) {
+    auto begin = s.find_first_not_of(" \t\r");
+    if (begin == std::string_view::npos)
+        return {};
+    return s.substr(begin, s.find_last_not_of(" \t\r") - begin + 1);
+}
 
 bool look_from_name(std::string_view name, displays::Look& look) {
     for (const auto& l : looks)
@@ -78,27 +68,6 @@ const char* look_name(displays::Look look) {
     return looks[0].name;
 }
 
-fs::path settings_path() {
-    return config_home() / "taviro" / "taviro.conf";
-}
-
-fs::path default_screenshots() {
-    // user-dirs.dirs holds lines such as XDG_PICTURES_DIR="$HOME/Pictures".
-    std::ifstream dirs(config_home() / "user-dirs.dirs");
-    fs::path pictures = home() / "Pictures";
-    for (std::string line; std::getline(dirs, line);) {
-        std::string_view l = trimmed(line);
-        if (!l.starts_with("XDG_PICTURES_DIR=\"") || !l.ends_with('"'))
-            continue;
-        std::string_view value = l.substr(18, l.size() - 19);
-        if (value.starts_with("$HOME"))
-            pictures = home().string() + std::string(value.substr(5));
-        else if (value.starts_with('/'))
-            pictures = std::string(value);
-    }
-    return pictures / "TAVIRO";
-}
-
 bool read_settings(const fs::path& file, displays::window::Settings& settings, std::string& error) {
     std::error_code code;
     if (!fs::exists(fs::symlink_status(file, code)))
@@ -110,7 +79,7 @@ bool read_settings(const fs::path& file, displays::window::Settings& settings, s
     std::stringstream text;
     text << in.rdbuf(); // nothing from an empty file, which is no fault
     if (!in.is_open() || in.bad()) {
-        error = "cannot read " + file.string();
+        error = "cannot read " + pc::utf8_of(file);
         return false;
     }
     displays::window::Settings read = settings;
@@ -126,7 +95,7 @@ bool read_settings(const fs::path& file, displays::window::Settings& settings, s
             value = trimmed(l.substr(eq + 1));
         bool good = eq != std::string_view::npos && take_setting(key, value, read);
         if (!good) {
-            error = file.string() + ":" + std::to_string(number) + ": not understood: " + line;
+            error = pc::utf8_of(file) + ":" + std::to_string(number) + ": not understood: " + line;
             return false;
         }
     }
@@ -143,7 +112,8 @@ std::string settings_text(const displays::window::Settings& s) {
            (s.fullscreen ? "yes" : "no") +
            "\n# The window's size, WxH.\nwindow = " + std::to_string(s.width) + "x" +
            std::to_string(s.height) +
-           "\n# Where Ctrl+F5 saves the screen.\nscreenshots = " + s.screenshots.string() + "\n";
+           "\n# Where Ctrl+F5 saves the screen.\nscreenshots = " + pc::utf8_of(s.screenshots) +
+           "\n";
 }
 
 namespace {
@@ -164,7 +134,7 @@ void prepare_settings(const fs::path& file, const displays::window::Settings& se
     Prepared& p = ready.load() == &prepared[0] ? prepared[1] : prepared[0];
     std::error_code error;
     fs::create_directories(file.parent_path(), error);
-    p.aimed = p.file.aim(file, pc::Links::followed);
+    p.aimed = p.file.aim(pc::utf8_of(file), pc::Links::followed);
     p.text = settings_text(settings);
     ready = &p;
 }

@@ -2,6 +2,7 @@
 // wait, and writes what a viewer would have seen: the screen at each wait as a PNG and, when
 // asked, the whole run as an animated GIF and as a video.
 
+#include "arguments.h"
 #include "clock.h"
 #include "command_line.h"
 #include "datadir.h"
@@ -9,14 +10,12 @@
 #include "headless.h"
 #include "options.h"
 #include "shown_screen_png.h"
+#include "system.h"
 #include "taviro.h"
-#include "video_module.h"
+#include "utf8_path.h"
 #include "whole_file.h"
 
-#include <dlfcn.h>
-
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -89,52 +88,17 @@ void finish() {
     std::exit(taviro::answer(record::recorder_command_line, bad));
 }
 
-// From beside the recorder: in the build tree, else where an install puts it.
-const record::VideoModule* load_video_module() {
-    std::error_code error;
-    fs::path bin = fs::read_symlink("/proc/self/exe", error).parent_path();
-    fs::path installed = (bin / VIDEO_MODULE_FROM_BIN / VIDEO_MODULE).lexically_normal();
-    for (const fs::path& module : {bin / VIDEO_MODULE, installed}) {
-        if (!fs::exists(module, error))
-            continue;
-        void* loaded = dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL);
-        void* entry = loaded ? dlsym(loaded, "taviro_video_module") : nullptr;
-        if (!entry)
-            abandon_run("cannot record a video: " + std::string(dlerror()));
-        return static_cast<const record::VideoModule*>(entry);
-    }
-    abandon_run("cannot record a video: " + installed.string() + " is missing");
-}
-
 // Written whole, as every recording is: under a temporary name, renamed once written.
 void write_page(int wait) {
     char name[32];
     std::snprintf(name, sizeof name, "wait-%02d.png", wait);
-    std::string path = recorder.out / name, message;
+    std::string path = pc::utf8_of(recorder.out / name), message;
     if (!displays::write_screen_png(path, recorder.shown, &message))
         abandon_run(message);
 }
 
-// An interrupted run leaves what was complete and nothing begun; it then ends by the signal,
-// as a shell expects of it.
-void end_by_signal(int signal) {
-    pc::discard_unfinished_files();
-    std::signal(signal, SIG_DFL);
-    std::raise(signal);
-}
-
-void catch_signals() {
-    struct sigaction action {};
-    action.sa_handler = end_by_signal;
-    sigfillset(&action.sa_mask);
-    for (int signal : {SIGINT, SIGTERM, SIGHUP})
-        sigaction(signal, &action, nullptr);
-    // Past a size limit a write fails instead, and its message names the file.
-    std::signal(SIGXFSZ, SIG_IGN);
-}
-
 bool names_a_page(const fs::path& file) {
-    std::string name = file.filename();
+    std::string name = pc::utf8_of(file.filename());
     return file.parent_path() == recorder.out && name.size() >= 11 && name.starts_with("wait-") &&
            name.ends_with(".png") && name.find_first_not_of("0123456789", 5) == name.size() - 4;
 }
@@ -146,13 +110,15 @@ void refuse_one_file_twice(const record::Options& o) {
         return a == b || fs::equivalent(a, b, error);
     };
     std::error_code error;
-    fs::path gif = fs::weakly_canonical(o.gif, error), video = fs::weakly_canonical(o.video, error);
+    fs::path gif = fs::weakly_canonical(pc::path_of(o.gif), error),
+             video = fs::weakly_canonical(pc::path_of(o.video), error);
     recorder.out = fs::weakly_canonical(recorder.out, error);
     if (!o.gif.empty() && !o.video.empty() && same(gif, video))
         bad_usage("--gif and --video name one file: " + o.video);
     for (const auto& [option, file] : {std::pair{"--gif", gif}, {"--video", video}})
         if (!file.empty() && (same(file, recorder.out) || names_a_page(file)))
-            bad_usage(std::string(option) + ": " + file.string() + " is one of the pages of --out");
+            bad_usage(std::string(option) + ": " + pc::utf8_of(file) +
+                      " is one of the pages of --out");
 }
 
 template <class Start> void start(const std::string& path, Start begin) {
@@ -171,14 +137,18 @@ template <class Start> void start(const std::string& path, Start begin) {
 } // namespace
 
 int main(int argc, char** argv) {
-    record::Options options = record::parse_options(argc, argv);
+    taviro::Arguments arguments(argc, argv);
+    record::Options options = record::parse_options(arguments.count(), arguments.values());
     if (options.action != record::Options::play)
         return taviro::answer(record::recorder_command_line, options);
     recorder.out = options.out;
     recorder.hold = options.hold;
     refuse_one_file_twice(options);
-    const record::VideoModule* video = options.video.empty() ? nullptr : load_video_module();
-    catch_signals();
+    const record::VideoModule* video = nullptr;
+    if (std::string problem;
+        !options.video.empty() && !(video = record::load_video_module(problem)))
+        abandon_run(problem);
+    record::end_interrupted_runs_cleanly();
     // Before the pages' folder is made, so that a data folder that cannot be used makes none.
     if (!taviro::enter_data_dir(
             taviro::data_dir(options.data.empty() ? nullptr : options.data.c_str()),
@@ -187,7 +157,7 @@ int main(int argc, char** argv) {
     std::error_code error;
     fs::create_directories(recorder.out, error);
     if (error)
-        abandon_run("cannot make " + recorder.out.string() + ": " + error.message());
+        abandon_run("cannot make " + pc::utf8_of(recorder.out) + ": " + error.message());
     if (!options.gif.empty())
         start(options.gif, std::make_unique<record::GifRecording, const record::Output&>);
     if (!options.video.empty())

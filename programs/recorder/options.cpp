@@ -1,5 +1,6 @@
 #include "options.h"
 
+#include "utf8_path.h"
 #include "video_formats.h"
 
 #include <cerrno>
@@ -26,9 +27,9 @@ std::string take_output(std::string& file, std::string_view value) {
     std::error_code error;
     if (value.empty())
         return "the file name is empty";
-    if (value.back() == '/' || fs::is_directory(value, error))
+    if (value.back() == '/' || fs::is_directory(pc::path_of(value), error))
         return std::string(value) + " is a folder";
-    file = fs::absolute(value);
+    file = pc::utf8_of(fs::absolute(pc::path_of(value)));
     return {};
 }
 
@@ -38,9 +39,9 @@ const taviro::OptionEntry entries[] = {
          std::error_code error;
          if (value.empty())
              return "the folder name is empty";
-         if (fs::exists(value, error) && !fs::is_directory(value, error))
+         if (fs::exists(pc::path_of(value), error) && !fs::is_directory(pc::path_of(value), error))
              return std::string(value) + " is not a folder";
-         options(read).out = value;
+         options(read).out = pc::path_of(value);
          return {};
      }},
     {"gif", 0, "FILE", "the whole run as an animated GIF",
