@@ -6,15 +6,18 @@
 #                                 default; build-web/)
 #   ./build.sh package            makes the Debian packages build/taviro_VERSION_amd64.deb (the
 #                                 game) and build/libtaviro-dev_VERSION_amd64.deb (the library)
+#   ./build.sh windows            cross-builds the Windows programs and their zip,
+#                                 build-windows/taviro-VERSION-windows-x64.zip, SDL2 and libpng
+#                                 from Debian's source packages (kept in build-windows/deps/)
 #   ./build.sh test               runs every test: the plain build, the build with AddressSanitizer
 #                                 and UndefinedBehaviorSanitizer, a short run of each fuzz target,
-#                                 and the web page in a browser
+#                                 the web page in a browser, and the Windows zip under Wine
 set -euo pipefail
 cd "$(dirname "$0")"
 
 what=${1:-}
-if [[ $what != play && $what != test && $what != web && $what != package ]]; then
-    echo "usage: $0 play [-- OPTIONS] | web [PORT] | package | test" >&2
+if [[ $what != play && $what != test && $what != web && $what != package && $what != windows ]]; then
+    echo "usage: $0 play [-- OPTIONS] | web [PORT] | package | windows | test" >&2
     exit 2
 fi
 shift
@@ -23,18 +26,23 @@ shift
 # What building and playing need: the compiler and the programs' libraries.
 packages=(cmake make g++ pkg-config unifont libsdl2-dev libx11-dev libpng-dev
           libavformat-dev libavcodec-dev libswscale-dev)
+# The Windows build's cross compiler and MinGW's zlib; dpkg-source unpacks the sources of SDL2
+# and libpng.
+windows_packages=(g++-mingw-w64-x86-64 libz-mingw-w64-dev dpkg-dev)
 case $what in
 web) packages+=(emscripten) ;;
 package) packages+=(dpkg-dev file) ;;
+windows) packages+=("${windows_packages[@]}") ;;
 test)
     # The test and benchmark libraries, clang for the fuzz targets, what the recorder's tests
     # read videos with, the package's checks (lintian, appstreamcli), Emscripten and the browser
-    # that tests the page, and what the window runs under in its tests (an X server of their
-    # own, keys sent to it, screenshots, Mesa's GL in software).
+    # that tests the page, what the window runs under in its tests (an X server of their own,
+    # keys sent to it, screenshots, Mesa's GL in software), and the Windows build with Wine.
     packages+=(clang libclang-rt-dev libgtest-dev libgmock-dev libbenchmark-dev
                libsdl2-image-dev ffmpeg dpkg-dev file groff-base desktop-file-utils lintian
                appstream emscripten chromium-headless-shell python3-websocket
-               xvfb xdotool x11-utils imagemagick python3-pil libgl1-mesa-dri libegl1)
+               xvfb xdotool x11-utils imagemagick python3-pil libgl1-mesa-dri libegl1
+               "${windows_packages[@]}" wine64)
     ;;
 esac
 missing=()
@@ -58,6 +66,10 @@ fi
 
 jobs=$(nproc)
 build() { # build PRESET
+    # The Windows build's libraries first, cross-built once from Debian's sources.
+    if [[ $1 == windows ]]; then
+        TAVIRO_JOBS=$jobs packaging/windows/deps.sh build-windows/deps || return
+    fi
     cmake --preset "$1" >/dev/null && cmake --build --preset "$1" -j "$jobs"
 }
 
@@ -79,6 +91,12 @@ web)
     build $native
     build web
     exec /usr/bin/python3 programs/web/serve.py build-web/site "$@"
+    ;;
+windows)
+    build $native
+    build windows
+    ls build-windows/taviro-*-windows-x64.zip
+    exit
     ;;
 esac
 
@@ -129,4 +147,6 @@ for preset in release sanitize fuzz; do
 done
 build_phase web
 test_phase web
+build_phase windows
+test_phase windows
 finish
