@@ -4,6 +4,7 @@
 #include "utf8_path.h"
 
 #include <cstdlib>
+#include <string>
 #include <string_view>
 
 namespace taviro {
@@ -70,16 +71,20 @@ const OptionEntry entries[] = {
      }},
 };
 
+const std::string closing = std::string("Keys: any key that gives a character, or a mouse "
+                                        "click, ends a wait; Alt+Enter switches full screen; "
+                                        "Ctrl+F5 saves the screen as taviro-0001.png, ... in "
+                                        "the screenshot folder; Ctrl+C ends. The settings are "
+                                        "kept in ") +
+                            settings_place + ".";
+
 } // namespace
 
 const CommandLine player_command_line = {
     .program = "taviro",
     .options = entries,
     .summary = "Plays the intro of TAVIRO in a window.",
-    .closing = "Keys: any key that gives a character, or a mouse click, ends a wait; Alt+Enter "
-               "switches full screen; Ctrl+F5 saves the screen as taviro-0001.png, ... in the "
-               "screenshot folder; Ctrl+C ends. The settings are kept in "
-               "$XDG_CONFIG_HOME/taviro/taviro.conf (~/.config/taviro/taviro.conf).",
+    .closing = closing.c_str(),
 };
 
 Options parse_options(int argc, const char* const* argv) {

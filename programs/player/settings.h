@@ -24,6 +24,9 @@ std::filesystem::path settings_path();
 // ~/Pictures/TAVIRO; on Windows TAVIRO in the user's Pictures folder.
 std::filesystem::path default_screenshots();
 
+// settings_path() as the usage names it.
+extern const char settings_place[];
+
 // s without the blanks around it: spaces, tabs, a carriage return.
 std::string_view trimmed(std::string_view s);
 

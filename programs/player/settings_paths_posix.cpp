@@ -20,6 +20,8 @@ fs::path config_home() {
 
 } // namespace
 
+const char settings_place[] = "$XDG_CONFIG_HOME/taviro/taviro.conf (~/.config/taviro/taviro.conf)";
+
 fs::path settings_path() {
     return config_home() / "taviro" / "taviro.conf";
 }

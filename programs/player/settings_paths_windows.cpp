@@ -22,6 +22,8 @@ fs::path known_folder(REFKNOWNFOLDERID id) {
 
 } // namespace
 
+const char settings_place[] = "%APPDATA%\\TAVIRO\\taviro.conf";
+
 fs::path settings_path() {
     return known_folder(FOLDERID_RoamingAppData) / "TAVIRO" / "taviro.conf";
 }
