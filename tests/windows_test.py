@@ -2,7 +2,8 @@
 """The Windows zip under Wine, in a Wine prefix of the test's own made afresh: unpacked into an
 empty folder, its recorder writes the Linux recorder's pages and GIF, takes folders whose
 names hold Hangul, ends as the Linux one does on a missing data file and says in one line what
-it cannot write (a full folder, a read-only one) or record (a video); its player plays the eleven
+it cannot write (a full folder, a read-only one) or record (a video), and leaves nothing begun
+when Ctrl+C ends it; its player plays the eleven
 pages on an Xvfb of its own, saves a screenshot in the Wine user's Pictures folder and its
 settings in that user's %APPDATA%. Every Wine process runs under a time limit.
 
@@ -11,6 +12,7 @@ usage: windows_test.py ZIP NATIVE_RECORD DATA_DIR WORK_DIR"""
 import os
 import re
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -194,6 +196,31 @@ class WindowsTest(unittest.TestCase):
                 self.assertTrue(any(e in lines[0] for e in errors), lines)
                 # Nothing begun is left behind.
                 self.assertEqual([p.name for p in out.iterdir() if p.suffix != ".png"], [])
+
+    def test_ctrl_c_leaves_the_pages_written_and_nothing_begun(self):
+        # Wine hands SIGINT to a console program as Ctrl+C, which ends it with
+        # STATUS_CONTROL_C_EXIT; the shell sees its low byte.
+        out = self.scratch()
+        run = subprocess.Popen([WINE, str(self.folder / "taviro-record.exe"), "--hold", "100000",
+                                "--gif", "run.gif", "--out", "pages"], cwd=out, env=self.env,
+                               stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+        self.addCleanup(run.wait, 30)
+        self.addCleanup(run.kill)
+
+        def alive():
+            if run.poll() is not None:
+                raise AssertionError(f"the run ended with {run.returncode} before Ctrl+C")
+
+        wait_until("the GIF begun and a page written",
+                   lambda: list(out.glob(".taviro-*.tmp")) and (out / "pages" / "wait-01.png")
+                   .exists(), LIMIT, alive=alive)
+        run.send_signal(signal.SIGINT)
+        run.wait(timeout=30)
+        self.assertEqual(run.returncode, 0xC000013A & 0xFF, run.stderr.read())
+        self.assertEqual(list(out.glob("**/.taviro-*")), [])
+        self.assertFalse((out / "run.gif").exists())
+        for page in (out / "pages").iterdir():
+            self.assertEqual(pixels(page), pixels(self.linux / "pages" / page.name), page.name)
 
     def test_a_video_is_refused_in_one_line(self):
         run = self.wine("taviro-record.exe", "--video", "run.mp4")
