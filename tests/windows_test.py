@@ -1,11 +1,11 @@
 #!/usr/bin/python3
 """The Windows zip under Wine, in a Wine prefix of the test's own made afresh: unpacked into an
 empty folder, its recorder writes the Linux recorder's pages and GIF, takes folders whose
-names hold Hangul, ends as the Linux one does on a missing data file and says in one line what
-it cannot write (a full folder, a read-only one) or record (a video), and leaves nothing begun
-when Ctrl+C ends it; its player plays the eleven
-pages on an Xvfb of its own, saves a screenshot in the Wine user's Pictures folder and its
-settings in that user's %APPDATA%. Every Wine process runs under a time limit.
+names hold Hangul, ends as the Linux one does on a missing data file, says in one line what it
+cannot write (a full folder, a read-only one) or record (a video), and leaves nothing begun
+when Ctrl+C ends it; its player plays the eleven pages on an Xvfb of its own, saves a
+screenshot in the Wine user's Pictures folder and its settings in that user's %APPDATA%. Every
+Wine process runs under a time limit.
 
 usage: windows_test.py ZIP NATIVE_RECORD DATA_DIR WORK_DIR"""
 
