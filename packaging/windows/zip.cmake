@@ -1,6 +1,6 @@
 # Makes ZIP: the folder NAME with PROGRAMS, LIBRARIES (stripped with STRIP), README, DATA in
-# data/ and LICENCES (each "PATH IN licences/=FILE") in licences/. Every file dated alike, so
-# that the same files give the same zip.
+# data/ and LICENCES (each "PATH IN licences/=FILE") in licences/, every file dated the day of
+# the release rather than of the build.
 get_filename_component(work ${ZIP} DIRECTORY)
 set(stage ${work}/zip-stage)
 set(top ${stage}/${NAME})
