@@ -1,6 +1,6 @@
 # Makes ZIP: the folder NAME with PROGRAMS, LIBRARIES (stripped with STRIP), README, DATA in
-# data/ and LICENCES (each "PATH IN licences/=FILE") in licences/, every file dated the day of
-# the release rather than of the build.
+# data/ and LICENCES (each "PATH IN licences/=FILE") in licences/, every file dated alike, not
+# by when the build made it.
 get_filename_component(work ${ZIP} DIRECTORY)
 set(stage ${work}/zip-stage)
 set(top ${stage}/${NAME})
