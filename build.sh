@@ -7,15 +7,18 @@
 #   ./build.sh package            makes the Debian packages build/taviro_VERSION_amd64.deb (the
 #                                 game), build/taviro-data_VERSION_all.deb (its data) and
 #                                 build/libtaviro-dev_VERSION_amd64.deb (the library)
+#   ./build.sh windows            cross-builds the Windows programs and their zip,
+#                                 build-windows/taviro-VERSION-windows-x64.zip, SDL2 and libpng
+#                                 from Debian's source packages (kept in build-windows/deps/)
 #   ./build.sh test               runs every test: the plain build, the build with AddressSanitizer
 #                                 and UndefinedBehaviorSanitizer, a short run of each fuzz target,
-#                                 and the web page in a browser
+#                                 the web page in a browser, and the Windows zip under Wine
 set -euo pipefail
 cd "$(dirname "$0")"
 
 what=${1:-}
-if [[ $what != play && $what != test && $what != web && $what != package ]]; then
-    echo "usage: $0 play [-- OPTIONS] | web [PORT] | package | test" >&2
+if [[ $what != play && $what != test && $what != web && $what != package && $what != windows ]]; then
+    echo "usage: $0 play [-- OPTIONS] | web [PORT] | package | windows | test" >&2
     exit 2
 fi
 shift
@@ -25,19 +28,24 @@ shift
 # their messages in other languages.
 packages=(cmake make g++ pkg-config gettext unifont libsdl2-dev libx11-dev libpng-dev
           libavformat-dev libavcodec-dev libavutil-dev)
+# The Windows build's cross compiler and MinGW's zlib; dpkg-source unpacks the sources of SDL2
+# and libpng.
+windows_packages=(g++-mingw-w64-x86-64 libz-mingw-w64-dev dpkg-dev)
 case $what in
 web) packages+=(emscripten) ;;
 package) packages+=(dpkg-dev file) ;;
+windows) packages+=("${windows_packages[@]}") ;;
 test)
     # The test and benchmark libraries, clang for the fuzz targets, what the recorder's tests
     # read videos with, the package's checks (lintian, appstreamcli), Emscripten and the browser
     # that tests the page, and what the window runs under in its tests (an X server of their
     # own, keys sent to it, screenshots, Mesa's GL in software, and file systems mounted in a
-    # namespace of a test's own).
+    # namespace of a test's own), and the Windows build with Wine.
     packages+=(clang libclang-rt-dev libgtest-dev libgmock-dev libbenchmark-dev
                libsdl2-image-dev ffmpeg dpkg-dev file groff-base desktop-file-utils lintian
                appstream emscripten chromium-headless-shell python3-websocket
-               xvfb xdotool x11-utils imagemagick python3-pil libgl1-mesa-dri libegl1 mount)
+               xvfb xdotool x11-utils imagemagick python3-pil libgl1-mesa-dri libegl1 mount
+               "${windows_packages[@]}" wine64)
     # npm, which installs the page's checker (axe-core) into build-web/, unless Node.js came
     # with one of its own.
     command -v npm >/dev/null || packages+=(npm)
@@ -64,6 +72,10 @@ fi
 
 jobs=$(nproc)
 build() { # build PRESET
+    # The Windows build's libraries first, cross-built once from Debian's sources.
+    if [[ $1 == windows ]]; then
+        TAVIRO_JOBS=$jobs packaging/windows/deps.sh build-windows/deps || return
+    fi
     cmake --preset "$1" >/dev/null && cmake --build --preset "$1" -j "$jobs"
 }
 
@@ -85,6 +97,12 @@ web)
     build $native
     build web
     exec /usr/bin/python3 programs/web/serve.py build-web/site "$@"
+    ;;
+windows)
+    build $native
+    build windows
+    ls build-windows/taviro-*-windows-x64.zip
+    exit
     ;;
 esac
 
@@ -135,4 +153,6 @@ for preset in release sanitize fuzz; do
 done
 build_phase web
 test_phase web
+build_phase windows
+test_phase windows
 finish

@@ -2,6 +2,7 @@
 // first touched. Inside the range a pointer splits into segment and offset by arithmetic
 // alone; a pointer the caller owns outside it gets an alias segment based at that pointer.
 
+#include "far_range.h"
 #include "pc.h"
 
 #include <algorithm>
@@ -10,7 +11,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
-#include <sys/mman.h>
 #include <unordered_map>
 
 #if defined(__has_feature)
@@ -78,9 +78,8 @@ void poison(const void* p, std::size_t bytes, bool poisoned = true) {
 }
 
 BYTE* reserve_arena() {
-    void* range = ::mmap(nullptr, arena_bytes, PROT_READ | PROT_WRITE,
-                         MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-    if (range == MAP_FAILED) {
+    void* range = reserve_far_range(arena_bytes);
+    if (!range) {
         std::perror("far memory: cannot reserve its address range");
         std::exit(255);
     }

@@ -1,12 +1,9 @@
-// Files written whole on a POSIX system: a temporary made with O_EXCL beside the target, renamed
-// over it or linked to a free number, and a table of the temporaries that a signal handler
-// empties.
+// Files written whole: a temporary made new beside the target, moved over it or to a free
+// number, and a table of the temporaries that a signal handler empties.
 
 #include "whole_file.h"
+#include "whole_file_system.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -16,6 +13,8 @@
 
 namespace pc {
 namespace {
+
+namespace sys = whole_file_system;
 
 // ".taviro-" PID "-" COUNTER ".tmp", both in eight hex digits.
 constexpr char name_start[] = ".taviro-", name_end[] = ".tmp";
@@ -46,72 +45,12 @@ char* put(char* at, const char* text, std::size_t size) {
     return at + size;
 }
 
-// Where a rule about the target itself goes: a file that is there and is not a regular file is
-// never replaced.
-bool written_in_place(const char* path) {
-    struct stat status {};
-    return stat(path, &status) == 0 && !S_ISREG(status.st_mode);
-}
-
-// The devices written in place besides a terminal: one that takes everything and one that is
-// always full, which is how a full disk is tried.
-bool is_null_or_full(const struct stat& device) {
-    struct stat known {};
-    for (const char* name : {"/dev/null", "/dev/full"})
-        if (stat(name, &known) == 0 && S_ISCHR(known.st_mode) && device.st_rdev == known.st_rdev)
-            return true;
-    return false;
-}
-
-// Of what is no regular file, a FIFO, a terminal, /dev/null and /dev/full are written as they
-// are; a FIFO is opened without waiting, so that one that no one reads fails at once (ENXIO). A
-// socket, a block device or another character device is refused (ENOTSUP), the last once
-// opened, which is how a terminal is told.
-int open_in_place(const char* path) {
-    struct stat status {};
-    if (stat(path, &status) == 0 && !S_ISFIFO(status.st_mode) && !S_ISCHR(status.st_mode) &&
-        !S_ISDIR(status.st_mode)) {
-        errno = ENOTSUP;
-        return -1;
-    }
-    int fd = ::open(path, O_WRONLY | O_TRUNC | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0)
-        return -1;
-    termios terminal{};
-    bool fit =
-        fstat(fd, &status) == 0 &&
-        (S_ISFIFO(status.st_mode) ||
-         (S_ISCHR(status.st_mode) && (is_null_or_full(status) || tcgetattr(fd, &terminal) == 0)));
-    if (!fit) {
-        close(fd);
-        errno = ENOTSUP;
-        return -1;
-    }
-    // What is opened is then written as any file is.
-    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    return fd;
-}
-
-// What the link at path leads to in the end; path itself when it is no link.
-bool resolve_links(std::string& path) {
-    for (int hops = 0;; ++hops) {
-        char to[whole_file_path_max];
-        ssize_t size = readlink(path.c_str(), to, sizeof to);
-        if (size < 0)
-            return true;
-        if (hops == 40 || size == sizeof to) {
-            errno = hops == 40 ? ELOOP : ENAMETOOLONG;
-            return false;
-        }
-        std::string folder = to[0] == '/' ? "" : path.substr(0, path.rfind('/') + 1);
-        path = folder + std::string(to, static_cast<std::size_t>(size));
-    }
-}
-
 bool take_path(char (&into)[whole_file_path_max], std::size_t& folder_size,
                const std::string& path) {
-    std::size_t slash = path.rfind('/');
-    folder_size = slash == std::string::npos ? 0 : slash + 1;
+    std::size_t slash = path.size();
+    while (slash > 0 && !sys::separates(path[slash - 1]))
+        --slash;
+    folder_size = slash;
     if (path.size() >= sizeof into || folder_size + name_size >= sizeof into) {
         errno = ENAMETOOLONG;
         return false;
@@ -124,11 +63,11 @@ bool take_path(char (&into)[whole_file_path_max], std::size_t& folder_size,
 
 bool FileTarget::aim(const std::string& path, Links links) {
     std::string target = path;
-    if (links == Links::followed && !resolve_links(target))
+    if (links == Links::followed && !sys::resolve_links(target))
         return false;
     if (!take_path(path_, folder_size_, target))
         return false;
-    in_place_ = written_in_place(path_);
+    in_place_ = sys::written_in_place(path_);
     return true;
 }
 
@@ -137,7 +76,7 @@ int WholeFile::open(const FileTarget& target) {
     target_ = target;
     if (target_.in_place_) {
         std::memcpy(writing_, target_.path_, sizeof writing_);
-        return open_in_place(writing_);
+        return sys::open_in_place(writing_);
     }
     for (slot_ = 0; slot_ < int(std::size(slots)); ++slot_) {
         int free = slot_free;
@@ -153,13 +92,13 @@ int WholeFile::open(const FileTarget& target) {
     char* name = put(writing_, target_.path_, target_.folder_size_);
     for (int tries = 0; tries < names_tried; ++tries) {
         char* at = put(name, name_start, sizeof name_start - 1);
-        at = put_hex(at, static_cast<unsigned>(getpid()));
+        at = put_hex(at, sys::process_id());
         *at++ = '-';
         at = put_hex(at, names_made++);
         *put(at, name_end, sizeof name_end) = '\0';
         std::memcpy(slot.path, writing_, target_.folder_size_ + name_size + 1);
-        // O_EXCL: a name already there, even a link, is skipped rather than written into.
-        int fd = ::open(writing_, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        // A name already there, even a link, is skipped rather than written into.
+        int fd = sys::create_new(writing_);
         if (fd >= 0) {
             slot.state = slot_written;
             return fd;
@@ -182,7 +121,7 @@ int WholeFile::open(const std::string& path, Links links) {
 int WholeFile::open_in(const std::string& folder) {
     FileTarget target;
     if (!take_path(target.path_, target.folder_size_,
-                   folder.ends_with('/') ? folder : folder + "/"))
+                   !folder.empty() && sys::separates(folder.back()) ? folder : folder + "/"))
         return -1;
     return open(target);
 }
@@ -190,7 +129,7 @@ int WholeFile::open_in(const std::string& folder) {
 bool WholeFile::replace() {
     if (slot_ < 0)
         return true;
-    if (rename(writing_, target_.path_) != 0)
+    if (!sys::move_over(writing_, target_.path_))
         return false;
     slots[slot_].state = slot_free;
     slot_ = -1;
@@ -208,9 +147,9 @@ bool WholeFile::publish_numbered(const std::string& prefix, const std::string& e
         char number[8];
         std::snprintf(number, sizeof number, "-%04d", n);
         std::string name = folder + prefix + number + extension;
-        // link(2) fails on any name there, a dangling link too, where rename would replace it.
-        if (link(writing_, name.c_str()) == 0) {
-            discard();
+        if (sys::move_to_new(writing_, name.c_str())) {
+            slots[slot_].state = slot_free;
+            slot_ = -1;
             published = name;
             return true;
         }
@@ -224,7 +163,7 @@ void WholeFile::discard() {
     if (slot_ < 0)
         return;
     int error = errno;
-    unlink(writing_);
+    sys::remove(writing_);
     slots[slot_].state = slot_free;
     slot_ = -1;
     errno = error;
@@ -254,7 +193,7 @@ bool write_whole_file(const FileTarget& target, const char* data, std::size_t si
 void discard_unfinished_files() {
     for (Slot& slot : slots)
         if (slot.state == slot_written)
-            unlink(slot.path);
+            sys::remove(slot.path);
 }
 
 } // namespace pc

@@ -76,4 +76,7 @@ bool write_whole_file(const FileTarget& target, const char* data, std::size_t si
 // Removes every unfinished file of the process; async-signal-safe.
 void discard_unfinished_files();
 
+// The reason an errno value gives, in English, also from a signal handler.
+const char* failure_reason(int error);
+
 } // namespace pc

@@ -10,11 +10,13 @@
 
 #include "clock.h"
 #include "display.h"
+#include "executable.h"
 #include "keyboard.h"
 #include "keymap.h"
 #include "scaler.h"
 #include "shown_screen.h"
 #include "shown_screen_png.h"
+#include "utf8_path.h"
 #include "whole_file.h"
 #include "x11.h"
 
@@ -260,10 +262,10 @@ void open_window() {
     for (std::string* name : {&w.settings.program, &w.settings.title, &w.settings.window_class,
                               &w.settings.screenshot_prefix})
         if (name->empty())
-            *name = program_invocation_short_name;
+            *name = pc::program_name();
     // SDL takes the window's class from the environment; one set there is the user's choice.
-    setenv("SDL_VIDEO_X11_WMCLASS", w.settings.window_class.c_str(), 0);
-    setenv("SDL_VIDEO_WAYLAND_WMCLASS", w.settings.window_class.c_str(), 0);
+    SDL_setenv("SDL_VIDEO_X11_WMCLASS", w.settings.window_class.c_str(), 0);
+    SDL_setenv("SDL_VIDEO_WAYLAND_WMCLASS", w.settings.window_class.c_str(), 0);
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     // Without a renderer the window's pixels are drawn here and handed to the display as they
     // are; a GPU emulated in software behind the window surface would only cost more.
@@ -447,7 +449,7 @@ void save_screenshot() {
     std::error_code made;
     std::filesystem::create_directories(folder, made);
     WholeFile file;
-    int fd = made ? -1 : file.open_in(folder);
+    int fd = made ? -1 : file.open_in(pc::utf8_of(folder));
     std::string reason, saved;
     if (made) {
         reason = made.message();
@@ -457,13 +459,13 @@ void save_screenshot() {
                !file.publish_numbered(prefix, ".png", saved)) {
         if (errno == EEXIST) {
             say("no screenshot saved: %s-0001.png to %s-9999.png are all taken in %s",
-                prefix.c_str(), prefix.c_str(), folder.c_str());
+                prefix.c_str(), prefix.c_str(), pc::utf8_of(folder).c_str());
             return;
         }
         reason = std::strerror(errno);
     }
     if (saved.empty())
-        say("cannot save a screenshot in %s: %s", folder.c_str(), reason.c_str());
+        say("cannot save a screenshot in %s: %s", pc::utf8_of(folder).c_str(), reason.c_str());
     else
         say("saved %s", saved.c_str());
 }

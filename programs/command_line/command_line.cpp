@@ -225,7 +225,9 @@ std::string usage(const CommandLine& line) {
         left.resize(std::max(left.size() + 2, help_column), ' ');
         text += wrapped(left, words_of(translated(e.help)), help_column);
     }
-    return text + paragraphs(translated(line.closing));
+    const char* closing = translated(line.closing);
+    return text + paragraphs(line.closing_place ? formatted(closing, line.closing_place).c_str()
+                                                : closing);
 }
 
 std::optional<long> digits_number(std::string_view text, long most) {

@@ -37,6 +37,7 @@ struct CommandLine {
     std::span<const OptionEntry> options; // the program's own; --data, --help, --version follow
     const char* summary;                  // what the program does, after the synopses
     const char* closing;                  // after the options; may be empty
+    const char* closing_place = nullptr;  // what fills the closing's %s: a path each system has
 };
 
 // The program's own options, then --data, --help and --version.

@@ -1,7 +1,9 @@
 #include "datadir.h"
 
+#include "executable.h"
 #include "layout.h"
 #include "translation.h"
+#include "utf8_path.h"
 
 #include <cstdio>
 #include <iterator>
@@ -35,12 +37,11 @@ bool holds_any(const fs::path& dir) {
 
 fs::path data_dir(const char* chosen) {
     if (chosen)
-        return chosen;
+        return pc::path_of(chosen);
     if (holds_any("."))
         return ".";
-    std::error_code error;
-    fs::path exe = fs::read_symlink("/proc/self/exe", error);
-    if (!error)
+    fs::path exe = pc::executable_path();
+    if (!exe.empty())
         for (const char* beside : {"data", "../share/taviro"}) {
             fs::path dir = (exe.parent_path() / beside).lexically_normal();
             if (holds_all(dir))
@@ -55,7 +56,7 @@ bool enter_data_dir(const fs::path& dir, const char* program) {
     fs::current_path(dir, error);
     if (error) {
         std::fprintf(stderr, _("%s: cannot use the data folder %s: %s\n"), program,
-                     absolute.c_str(), error.message().c_str());
+                     pc::utf8_of(absolute).c_str(), error.message().c_str());
         return false;
     }
     if (std::vector<const char*> missing = missing_files("."); !missing.empty()) {
@@ -64,7 +65,7 @@ bool enter_data_dir(const fs::path& dir, const char* program) {
             names += std::string(names.empty() ? "" : ", ") + name;
         std::fprintf(stderr,
                      _("%s: missing from the data folder %s: %s (another one: --data DIR)\n"),
-                     program, absolute.lexically_normal().c_str(), names.c_str());
+                     program, pc::utf8_of(absolute.lexically_normal()).c_str(), names.c_str());
     }
     return true;
 }

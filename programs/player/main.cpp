@@ -1,5 +1,6 @@
 // The intro in a window.
 
+#include "arguments.h"
 #include "datadir.h"
 #include "options.h"
 #include "settings.h"
@@ -16,7 +17,8 @@
 
 int main(int argc, char** argv) {
     taviro::start_translation();
-    taviro::Options options = taviro::parse_options(argc, argv);
+    taviro::Arguments arguments(argc, argv);
+    taviro::Options options = taviro::parse_options(arguments.count(), arguments.values());
     if (options.action != taviro::Options::play)
         return taviro::answer(taviro::player_command_line, options);
     // The settings file's, with what the command line chose for this run over them.

@@ -2,9 +2,11 @@
 
 #include "settings.h"
 #include "translation.h"
+#include "utf8_path.h"
 
 #include <cstdlib>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace taviro {
@@ -65,7 +67,7 @@ const OptionEntry entries[] = {
      [](Reading& read, std::string_view value) -> std::string {
          if (value.empty())
              return _("the folder name is empty");
-         options(read).window.screenshots = value;
+         options(read).window.screenshots = pc::path_of(value);
          options(read).chosen |= keys_of({Key::screenshots});
          return {};
      }},
@@ -88,8 +90,8 @@ const CommandLine player_command_line = {
     .closing = N_("Keys: any key that gives a character, or a mouse click, ends a wait; Alt+Enter "
                   "switches full screen; Ctrl+F5 saves the screen as taviro-0001.png, ... in the "
                   "screenshot folder; Ctrl+Q, Ctrl+C or closing the window ends. The settings are "
-                  "read from $XDG_CONFIG_HOME/taviro/taviro.conf (~/.config/taviro/taviro.conf), "
-                  "which keeps full screen and the window's size as they were left."),
+                  "read from %s, which keeps full screen and the window's size as they were left."),
+    .closing_place = settings_place,
 };
 
 Options parse_options(int argc, const char* const* argv) {
@@ -102,7 +104,7 @@ Options parse_options(int argc, const char* const* argv) {
         o.error = _("--save: nothing to keep: give it with --fullscreen, --windowed, --window, "
                     "--scaling or --screenshots");
     } else if (o.chosen[static_cast<std::size_t>(Key::screenshots)] &&
-               !storable(o.window.screenshots.string())) {
+               !storable(pc::utf8_of(o.window.screenshots))) {
         o.action = Options::bad;
         o.error = _("--save: the settings file cannot keep a --screenshots folder whose name "
                     "has a line break or blanks at either end");

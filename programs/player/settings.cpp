@@ -1,10 +1,11 @@
 #include "settings.h"
 
+#include "regular_file.h"
 #include "translation.h"
+#include "utf8_path.h"
 #include "whole_file.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -12,7 +13,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <system_error>
 
 namespace taviro {
@@ -27,25 +27,6 @@ constexpr struct {
 } looks[] = {{"sharp", displays::Look::sharp},
              {"nearest", displays::Look::nearest},
              {"integer", displays::Look::integer}};
-
-fs::path home() {
-    const char* home = std::getenv("HOME");
-    return home && *home ? home : "/";
-}
-
-fs::path config_home() {
-    const char* config = std::getenv("XDG_CONFIG_HOME");
-    return config && *config == '/' ? fs::path(config) : home() / ".config";
-}
-
-constexpr const char* blanks = " \t\r";
-
-std::string_view trimmed(std::string_view s) {
-    auto begin = s.find_first_not_of(blanks);
-    if (begin == std::string_view::npos)
-        return {};
-    return s.substr(begin, s.find_last_not_of(blanks) - begin + 1);
-}
 
 bool take_size(std::string_view value, Settings& s) {
     std::string v(value);
@@ -90,10 +71,10 @@ const struct {
      [](std::string_view v, Settings& s) {
          if (v.empty())
              return false;
-         s.screenshots = std::string(v);
+         s.screenshots = pc::path_of(v);
          return true;
      },
-     [](const Settings& s) { return s.screenshots.string(); },
+     [](const Settings& s) { return pc::utf8_of(s.screenshots); },
      [](const Settings& from, Settings& to) { to.screenshots = from.screenshots; }},
 };
 static_assert(std::size(keys) == Keys().size());
@@ -167,14 +148,13 @@ constexpr int not_regular = -1;
 
 // The whole file into text: 0, else errno (ENOENT for none) or not_regular.
 int read_text(const fs::path& file, std::string& text) {
-    int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0)
-        return errno;
-    struct stat status {};
-    int error = fstat(fd, &status) != 0    ? errno
-                : S_ISDIR(status.st_mode)  ? EISDIR
-                : !S_ISREG(status.st_mode) ? not_regular
-                                           : 0;
+    errno = 0;
+    int fd = pc::open_if_regular(pc::utf8_of(file).c_str(), O_RDONLY);
+    if (fd < 0) {
+        std::error_code unused;
+        return fs::is_directory(file, unused) ? EISDIR : errno ? errno : not_regular;
+    }
+    int error = 0;
     char buffer[65536];
     for (ssize_t got; !error && (got = read(fd, buffer, sizeof buffer)) != 0;) {
         if (got >= 0)
@@ -204,25 +184,12 @@ const char* look_name(displays::Look look) {
     return looks[0].name;
 }
 
-fs::path settings_path() {
-    return config_home() / "taviro" / "taviro.conf";
-}
-
-fs::path default_screenshots() {
-    // user-dirs.dirs holds lines such as XDG_PICTURES_DIR="$HOME/Pictures".
-    std::ifstream dirs(config_home() / "user-dirs.dirs");
-    fs::path pictures = home() / "Pictures";
-    for (std::string line; std::getline(dirs, line);) {
-        std::string_view l = trimmed(line);
-        if (!l.starts_with("XDG_PICTURES_DIR=\"") || !l.ends_with('"'))
-            continue;
-        std::string_view value = l.substr(18, l.size() - 19);
-        if (value.starts_with("$HOME"))
-            pictures = home().string() + std::string(value.substr(5));
-        else if (value.starts_with('/'))
-            pictures = std::string(value);
-    }
-    return pictures / "TAVIRO";
+std::string_view trimmed(std::string_view s) {
+    constexpr const char* blanks = " \t\r";
+    auto begin = s.find_first_not_of(blanks);
+    if (begin == std::string_view::npos)
+        return {};
+    return s.substr(begin, s.find_last_not_of(blanks) - begin + 1);
 }
 
 bool storable(std::string_view value) {
@@ -252,7 +219,8 @@ SettingsFile read_settings(const fs::path& file, Settings& settings,
         warnings.push_back(formatted(
             _("cannot read %s: %s (the defaults are used, and this run's changes will not be "
               "kept)"),
-            file.c_str(), error == not_regular ? _("not a regular file") : std::strerror(error)));
+            pc::utf8_of(file).c_str(),
+            error == not_regular ? _("not a regular file") : std::strerror(error)));
         read.readable = false;
         return read;
     }
@@ -278,7 +246,8 @@ SettingsFile read_settings(const fs::path& file, Settings& settings,
                 }
         if (!understood)
             warnings.push_back(formatted(_("%s:%zu: not understood, kept as it is: %s"),
-                                         file.c_str(), number + 1, shown(line).c_str()));
+                                         pc::utf8_of(file).c_str(), number + 1,
+                                         shown(line).c_str()));
     }
     return read;
 }
@@ -345,10 +314,10 @@ void prepare(Keys chosen) {
     std::error_code made;
     fs::create_directories(file.parent_path(), made);
     p.error = made.value();
-    if (!p.target.aim(file, pc::Links::followed) && !p.error)
+    if (!p.target.aim(pc::utf8_of(file), pc::Links::followed) && !p.error)
         p.error = errno;
     p.text = edited_settings(kept.file, kept.now, chosen);
-    p.failure = formatted(_("taviro: cannot save the settings in %s: "), file.c_str());
+    p.failure = formatted(_("taviro: cannot save the settings in %s: "), pc::utf8_of(file).c_str());
     ready = &p;
 }
 
@@ -388,9 +357,9 @@ void write_kept_settings() {
         return;
     // One write, so that the line stays whole beside another program's.
     char line[pc::whole_file_path_max + 256];
-    const char* reason = strerrordesc_np(error);
+    const char* reason = pc::failure_reason(error);
     std::size_t size = 0;
-    for (const char* part : {p->failure.c_str(), reason ? reason : "unknown error", "\n"})
+    for (const char* part : {p->failure.c_str(), reason, "\n"})
         for (; *part && size < sizeof line; ++part)
             line[size++] = *part;
     ssize_t written = write(STDERR_FILENO, line, size);

@@ -18,12 +18,20 @@ namespace taviro {
 bool look_from_name(std::string_view name, displays::Look& look);
 const char* look_name(displays::Look look);
 
-// $XDG_CONFIG_HOME/taviro/taviro.conf, else ~/.config/taviro/taviro.conf.
+// Where each system keeps a user's settings and pictures (settings_paths_*.cpp): on POSIX
+// $XDG_CONFIG_HOME/taviro/taviro.conf, else ~/.config/taviro/taviro.conf; on Windows
+// %APPDATA%\TAVIRO\taviro.conf.
 std::filesystem::path settings_path();
 
-// TAVIRO in the pictures folder that $XDG_CONFIG_HOME/user-dirs.dirs names, else
-// ~/Pictures/TAVIRO.
+// On POSIX TAVIRO in the pictures folder that $XDG_CONFIG_HOME/user-dirs.dirs names, else
+// ~/Pictures/TAVIRO; on Windows TAVIRO in the user's Pictures folder.
 std::filesystem::path default_screenshots();
+
+// settings_path() as the usage names it.
+extern const char settings_place[];
+
+// s without the blanks around it: spaces, tabs, a carriage return.
+std::string_view trimmed(std::string_view s);
 
 // The values the file holds, by their keys; a set of them is Keys.
 enum class Key { scaling, fullscreen, window, screenshots };

@@ -2,6 +2,7 @@
 // wait, and writes what a viewer would have seen: the screen at each wait as a PNG and, when
 // asked, the whole run as an animated GIF and as a video.
 
+#include "arguments.h"
 #include "clock.h"
 #include "command_line.h"
 #include "datadir.h"
@@ -9,15 +10,14 @@
 #include "headless.h"
 #include "options.h"
 #include "shown_screen_png.h"
+#include "system.h"
 #include "taviro.h"
 #include "translation.h"
+#include "utf8_path.h"
 #include "video_module.h"
 #include "whole_file.h"
 
-#include <dlfcn.h>
-
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -105,7 +105,7 @@ void finish() {
         std::fprintf(stderr,
                      recorder.waits == 1 ? _("taviro-record: %s: %d page\n")
                                          : _("taviro-record: %s: %d pages\n"),
-                     recorder.out.c_str(), recorder.waits);
+                     pc::utf8_of(recorder.out).c_str(), recorder.waits);
     std::fprintf(stderr, _("taviro-record: %d key waits, %.2f s\n"), recorder.waits,
                  static_cast<double>(end) / 1e9);
 }
@@ -117,28 +117,11 @@ void finish() {
     std::exit(taviro::answer(record::recorder_command_line, bad));
 }
 
-// From beside the recorder: in the build tree, else where an install puts it.
-const record::VideoModule* load_video_module() {
-    std::error_code error;
-    fs::path bin = fs::read_symlink("/proc/self/exe", error).parent_path();
-    fs::path installed = (bin / VIDEO_MODULE_FROM_BIN / VIDEO_MODULE).lexically_normal();
-    for (const fs::path& module : {bin / VIDEO_MODULE, installed}) {
-        if (!fs::exists(module, error))
-            continue;
-        void* loaded = dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL);
-        void* entry = loaded ? dlsym(loaded, "taviro_video_module") : nullptr;
-        if (!entry)
-            abandon_run(taviro::formatted(_("cannot record a video: %s"), dlerror()));
-        return static_cast<const record::VideoModule*>(entry);
-    }
-    abandon_run(taviro::formatted(_("cannot record a video: %s is missing"), installed.c_str()));
-}
-
 // Written whole, as every recording is: under a temporary name, renamed once written.
 void write_page(int wait) {
     char name[32];
     std::snprintf(name, sizeof name, "wait-%02d.png", wait);
-    std::string path = recorder.out / name, message;
+    std::string path = pc::utf8_of(recorder.out / name), message;
     auto in_place = recorder.pages_in_place.find(name);
     if (in_place != recorder.pages_in_place.end()) {
         int fd = std::exchange(in_place->second, -1);
@@ -149,28 +132,8 @@ void write_page(int wait) {
     }
 }
 
-// An interrupted run leaves what was complete and nothing begun; it then ends by the signal,
-// as a shell expects of it.
-void end_by_signal(int signal) {
-    pc::discard_unfinished_files();
-    std::signal(signal, SIG_DFL);
-    std::raise(signal);
-}
-
-void catch_signals() {
-    struct sigaction action {};
-    action.sa_handler = end_by_signal;
-    sigfillset(&action.sa_mask);
-    for (int signal : {SIGINT, SIGTERM, SIGHUP})
-        sigaction(signal, &action, nullptr);
-    // Past a size limit, or with no one left to read a FIFO, a write fails instead, and its
-    // message names the file.
-    std::signal(SIGXFSZ, SIG_IGN);
-    std::signal(SIGPIPE, SIG_IGN);
-}
-
 bool names_a_page(const fs::path& file) {
-    std::string name = file.filename();
+    std::string name = pc::utf8_of(file.filename());
     return file.parent_path() == recorder.out && name.size() >= 11 && name.starts_with("wait-") &&
            name.ends_with(".png") && name.find_first_not_of("0123456789", 5) == name.size() - 4;
 }
@@ -185,7 +148,7 @@ fs::path resolved(const fs::path& path) {
 // An output named relative to a current folder that is gone cannot be told from one in the
 // data folder.
 void refuse_unresolved(const record::Options& o) {
-    for (const auto& [cannot, path] : {std::pair{_("cannot make %s: %s"), o.out.string()},
+    for (const auto& [cannot, path] : {std::pair{_("cannot make %s: %s"), pc::utf8_of(o.out)},
                                        {_("cannot write %s: %s"), o.gif},
                                        {_("cannot write %s: %s"), o.video}})
         if (!path.empty() && !fs::path(path).is_absolute()) {
@@ -201,14 +164,14 @@ void refuse_one_file_twice(const record::Options& o) {
         std::error_code error;
         return a == b || fs::equivalent(a, b, error);
     };
-    fs::path gif = resolved(o.gif), video = resolved(o.video);
+    fs::path gif = resolved(pc::path_of(o.gif)), video = resolved(pc::path_of(o.video));
     recorder.out = resolved(recorder.out);
     if (!o.gif.empty() && !o.video.empty() && same(gif, video))
         bad_usage(taviro::formatted(_("--gif and --video name one file: %s"), o.video.c_str()));
     for (const auto& [option, file] : {std::pair{"--gif", gif}, {"--video", video}})
         if (!file.empty() && (same(file, recorder.out) || names_a_page(file)))
-            bad_usage(
-                taviro::formatted(_("%s: %s is one of the pages of --out"), option, file.c_str()));
+            bad_usage(taviro::formatted(_("%s: %s is one of the pages of --out"), option,
+                                        pc::utf8_of(file).c_str()));
 }
 
 // Before the run, so that a page that cannot be written where it is ends the run before
@@ -221,9 +184,9 @@ void open_pages_in_place() {
             entry.is_directory(error) || !entry.exists(error))
             continue;
         pc::WholeFile file;
-        int fd = file.open(entry.path());
+        int fd = file.open(pc::utf8_of(entry.path()));
         if (fd < 0)
-            cannot_open(entry.path());
+            cannot_open(pc::utf8_of(entry.path()));
         recorder.pages_in_place[entry.path().filename()] = fd;
     }
 }
@@ -245,15 +208,19 @@ template <class Start> void start(const std::string& path, Start begin) {
 
 int main(int argc, char** argv) {
     taviro::start_translation();
-    record::Options options = record::parse_options(argc, argv);
+    taviro::Arguments arguments(argc, argv);
+    record::Options options = record::parse_options(arguments.count(), arguments.values());
     if (options.action != record::Options::play)
         return taviro::answer(record::recorder_command_line, options);
     recorder.out = options.out;
     recorder.hold = options.hold;
     refuse_unresolved(options);
     refuse_one_file_twice(options);
-    const record::VideoModule* video = options.video.empty() ? nullptr : load_video_module();
-    catch_signals();
+    const record::VideoModule* video = nullptr;
+    if (std::string problem;
+        !options.video.empty() && !(video = record::load_video_module(problem)))
+        abandon_run(problem);
+    record::end_interrupted_runs_cleanly();
     // Before the pages' folder is made, so that a data folder that cannot be used makes none.
     if (!taviro::enter_data_dir(
             taviro::data_dir(options.data.empty() ? nullptr : options.data.c_str()),
@@ -267,7 +234,7 @@ int main(int argc, char** argv) {
     std::error_code error;
     fs::create_directories(recorder.out, error);
     if (error)
-        abandon_run(taviro::formatted(_("cannot make %s: %s"), recorder.out.c_str(),
+        abandon_run(taviro::formatted(_("cannot make %s: %s"), pc::utf8_of(recorder.out).c_str(),
                                       error.message().c_str()));
     if (!recorder.recordings.empty())
         displays::headless::on_frame([](const displays::headless::Frame& f) {

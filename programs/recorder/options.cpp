@@ -1,6 +1,7 @@
 #include "options.h"
 
 #include "translation.h"
+#include "utf8_path.h"
 #include "video_formats.h"
 
 namespace record {
@@ -30,9 +31,9 @@ std::string take_output(std::string& file, std::string_view value) {
     std::error_code error;
     if (value.empty())
         return _("the file name is empty");
-    if (value.back() == '/' || fs::is_directory(value, error))
+    if (value.back() == '/' || fs::is_directory(pc::path_of(value), error))
         return taviro::formatted(_("%s is a folder"), std::string(value).c_str());
-    file = from_start(value);
+    file = pc::utf8_of(from_start(pc::path_of(value)));
     return {};
 }
 
@@ -42,9 +43,9 @@ const taviro::OptionEntry entries[] = {
          std::error_code error;
          if (value.empty())
              return _("the folder name is empty");
-         if (fs::exists(value, error) && !fs::is_directory(value, error))
+         if (fs::exists(pc::path_of(value), error) && !fs::is_directory(pc::path_of(value), error))
              return taviro::formatted(_("%s is not a folder"), std::string(value).c_str());
-         options(read).out = value;
+         options(read).out = pc::path_of(value);
          return {};
      }},
     {"gif", 0, "FILE", N_("the whole run as an animated GIF"),

@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -163,6 +164,38 @@ bool write_png(const std::filesystem::path& path, const std::vector<png_byte>& r
     return false;
 }
 
+// A Windows icon: a directory of the sizes, each image a whole PNG file, as Windows reads them
+// since Vista. Sizes past 256 do not fit its byte of width and are left out.
+bool write_ico(const std::filesystem::path& path, const std::vector<std::filesystem::path>& pngs,
+               const std::vector<int>& sizes) {
+    std::vector<std::string> images;
+    std::vector<int> kept;
+    for (std::size_t i = 0; i < pngs.size(); ++i)
+        if (sizes[i] <= 256) {
+            std::ifstream in(pngs[i], std::ios::binary);
+            images.emplace_back(std::istreambuf_iterator<char>(in),
+                                std::istreambuf_iterator<char>());
+            kept.push_back(sizes[i]);
+        }
+    std::string ico;
+    auto put = [&ico](std::uint32_t value, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            ico.push_back(static_cast<char>(value >> (8 * i)));
+    };
+    put(0, 2), put(1, 2), put(static_cast<std::uint32_t>(images.size()), 2);
+    std::uint32_t offset = static_cast<std::uint32_t>(6 + 16 * images.size());
+    for (std::size_t i = 0; i < images.size(); ++i) {
+        put(kept[i] & 0xFF, 1), put(kept[i] & 0xFF, 1), put(0, 2), put(1, 2), put(32, 2);
+        put(static_cast<std::uint32_t>(images[i].size()), 4), put(offset, 4);
+        offset += static_cast<std::uint32_t>(images[i].size());
+    }
+    for (const std::string& image : images)
+        ico += image;
+    std::ofstream out(path, std::ios::binary);
+    out << ico;
+    return static_cast<bool>(out);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -184,6 +217,8 @@ int main(int argc, char** argv) {
     int icon_w = 0, icon_h = 0;
     Rgba t = square_around(cut_out(shown), icon_w, icon_h);
 
+    std::vector<std::filesystem::path> pngs;
+    std::vector<int> sizes;
     for (int i = 3; i < argc; ++i) {
         int size = std::atoi(argv[i]);
         std::filesystem::path dir =
@@ -191,7 +226,11 @@ int main(int argc, char** argv) {
         std::filesystem::create_directories(dir);
         if (!write_png(dir / "taviro.png", to_bytes(resample(t, icon_w, icon_h, size)), size))
             return 1;
+        pngs.push_back(dir / "taviro.png");
+        sizes.push_back(size);
     }
+    if (!write_ico(out / "taviro.ico", pngs, sizes))
+        return 1;
     std::vector<png_byte> icon = to_bytes(resample(t, icon_w, icon_h, window_icon_size));
     std::ofstream header(out / "taviro_icon.h");
     header << "// Written by icongen: the window's icon, " << window_icon_size << " x "

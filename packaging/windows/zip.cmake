@@ -1,0 +1,25 @@
+# Makes ZIP: the folder NAME with PROGRAMS, LIBRARIES (stripped with STRIP), README, DATA in
+# data/ and LICENCES (each "PATH IN licences/=FILE") in licences/, every file dated alike, not
+# by when the build made it.
+get_filename_component(work ${ZIP} DIRECTORY)
+set(stage ${work}/zip-stage)
+set(top ${stage}/${NAME})
+file(REMOVE_RECURSE ${stage})
+file(MAKE_DIRECTORY ${top}/data ${top}/licences)
+file(COPY ${PROGRAMS} ${README} DESTINATION ${top})
+foreach(library IN LISTS LIBRARIES)
+    get_filename_component(name ${library} NAME)
+    execute_process(COMMAND ${STRIP} -o ${top}/${name} ${library} COMMAND_ERROR_IS_FATAL ANY)
+endforeach()
+file(COPY ${DATA} DESTINATION ${top}/data)
+foreach(licence IN LISTS LICENCES)
+    string(REGEX REPLACE "=.*" "" to "${licence}")
+    string(REGEX REPLACE "^[^=]*=" "" from "${licence}")
+    configure_file(${from} ${top}/licences/${to} COPYONLY)
+endforeach()
+file(GLOB_RECURSE files RELATIVE ${stage} ${stage}/*)
+list(SORT files)
+file(REMOVE ${ZIP})
+execute_process(COMMAND ${CMAKE_COMMAND} -E tar cf ${ZIP} --format=zip --mtime=2026-01-01 -- ${files}
+                WORKING_DIRECTORY ${stage} COMMAND_ERROR_IS_FATAL ANY)
+file(REMOVE_RECURSE ${stage})
