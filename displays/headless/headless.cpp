@@ -4,6 +4,7 @@
 
 #include "clock.h"
 #include "display.h"
+#include "executable.h"
 #include "keyboard.h"
 #include "machine.h"
 #include "vga.h"
@@ -76,7 +77,7 @@ void wait_for_key() {
     while (!key_waiting()) {
         if (!h.key_source) {
             std::fprintf(stderr, "%s: a key wait on the headless display, with no key to press\n",
-                         program_invocation_short_name);
+                         pc::program_name().c_str());
             std::abort();
         }
         displays::headless::KeyPress press = h.key_source();

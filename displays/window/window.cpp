@@ -11,6 +11,7 @@
 #include "clock.h"
 #include "display.h"
 #include "executable.h"
+#include "interrupts.h"
 #include "keyboard.h"
 #include "keymap.h"
 #include "scaler.h"
@@ -270,11 +271,7 @@ void open_window() {
     // Without a renderer the window's pixels are drawn here and handed to the display as they
     // are; a GPU emulated in software behind the window surface would only cost more.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    // Without SA_RESTART, so that the signal wakes a wait inside SDL.
-    struct sigaction action {};
-    action.sa_handler = on_sigint;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, nullptr);
+    catch_interrupts(on_sigint);
     choose_video_drivers();
     // Before SDL starts as well: SDL's own X error handler hands on to the one it found, and
     // puts it back for its shutdown.

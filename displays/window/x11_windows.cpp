@@ -7,6 +7,8 @@ namespace displays::x11 {
 
 void end_when_display_lost(const char*) {}
 
+void ending_now() {}
+
 bool window_destroyed(const SDL_SysWMmsg*, SDL_Window*) {
     return false;
 }

@@ -187,7 +187,7 @@ void open_pages_in_place() {
         int fd = file.open(pc::utf8_of(entry.path()));
         if (fd < 0)
             cannot_open(pc::utf8_of(entry.path()));
-        recorder.pages_in_place[entry.path().filename()] = fd;
+        recorder.pages_in_place[pc::utf8_of(entry.path().filename())] = fd;
     }
 }
 
