@@ -6,7 +6,9 @@ emcmake as the guide says, and against the native build folder for the headless 
 the pages served under the strict Content-Security-Policy of serve.py, checks for each that at
 its key wait the page's frame is the picture its headless run wrote, pixel for pixel, that the
 canvas holds that picture enlarged by a whole factor without smoothing, that the key hint shows,
-and that a key ends the program with status 0.
+and that a key ends the program with status 0; and, with the programs of web_ends/, that a key
+and a tap reach the program, and that main's status and its atexit handler's line reach the
+page whether a key or a timer woke it last, or a picture the page lacks ended it.
 
 usage: examples_page_test.py WEB_BUILD SOURCE_DIR NATIVE_BUILD
 """
@@ -47,14 +49,10 @@ def headless_pictures(native, work):
     return pictures
 
 
-def web_pages(web_build, work):
-    """The examples' pages, built with emcmake against an install of the web build."""
-    prefix, folder = work / "prefix", work / "web"
-    run(["cmake", "--install", web_build, "--prefix", prefix])
-    run(["emcmake", "cmake", "-S", source / "examples", "-B", folder,
-         f"-DCMAKE_FIND_ROOT_PATH={prefix}"])
+def web_pages(prefix, project, folder):
+    """A project's pages, built with emcmake against an install of the web build."""
+    run(["emcmake", "cmake", "-S", project, "-B", folder, f"-DCMAKE_FIND_ROOT_PATH={prefix}"])
     run(["cmake", "--build", folder, "-j4"])
-    return folder
 
 
 def canvas(page):
@@ -82,16 +80,41 @@ def example_page(page, url, name, expected):
     check(page.state() == [1, 0], f"{name}: a click ends the wait, and the program with status 0")
 
 
+# Programs that end by themselves: how the wait ends, the key waits, status, and output.
+ENDINGS = [
+    ("ends-key", lambda page: page.key("a", "KeyA", "a"), 1, 3, "key 97\natexit ran\n"),
+    ("ends-timer", lambda page: page.tap(100, 100), 1, 3, "key 13\natexit ran\n"),
+    ("ends-missing", None, 0, 255, "atexit ran\n"),
+]
+
+
+def ending(page, url, name, action, waits, status, output):
+    page.open(url)
+    if action:
+        page.wait_for(f"{name}'s key wait", lambda w, s: w == 1 or s is not None)
+        action(page)
+    page.wait_for(f"{name}'s end", lambda w, s: s is not None)
+    check(page.state() == [waits, status] and page.eval("taviro.output") == output,
+          f"{name}: status {status} after {waits} waits, main's own, with {output!r} printed")
+    check(page.text("line").endswith(f"{name} ended with status {status}."),
+          f"{name}: the page tells of the end")
+
+
 def main():
     web_build, native = (Path(a).resolve() for a in (sys.argv[1], sys.argv[3]))
     with tempfile.TemporaryDirectory() as scratch, Processes() as processes:
         work = Path(scratch)
         pictures = headless_pictures(native, work)
-        pages = web_pages(web_build, work)
-        with Server(str(pages)) as server:
+        prefix = work / "prefix"
+        run(["cmake", "--install", web_build, "--prefix", prefix])
+        web_pages(prefix, source / "examples", work / "web")
+        web_pages(prefix, source / "packaging" / "web_ends", work / "ends")
+        with Server(str(work)) as server:
             page = Page(processes, str(work / "profile"))
             for name in EXAMPLES:
-                example_page(page, server.url + name + "/", name, pictures[name])
+                example_page(page, f"{server.url}web/{name}/", name, pictures[name])
+            for name, *case in ENDINGS:
+                ending(page, f"{server.url}ends/{name}/", name, *case)
             check(page.eval("troubles") == [], "no policy violation or error on any page")
     return 1 if failures else 0
 

@@ -1,11 +1,11 @@
 # taviro_add_web_page(TARGET [FILES FILE...]): TARGET, a program linked with taviro::browser, as a
 # web page in the folder TARGET of the current binary folder: index.html, page.js and page.css,
 # TARGET.js and TARGET.wasm, and the data files it may open (by default the package's, from
-# taviro_DATA_DIR). The page fetches a file from beside itself as the program first opens it.
-# Serve the folder over HTTP(S).
+# taviro_DATA_DIR; FILES alone, none). The page fetches a file from beside itself as the program
+# first opens it. Serve the folder over HTTP(S).
 function(taviro_add_web_page target)
     cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "FILES")
-    if(NOT DEFINED arg_FILES)
+    if(NOT DEFINED arg_FILES AND NOT FILES IN_LIST arg_KEYWORDS_MISSING_VALUES)
         list(TRANSFORM taviro_DATA_FILES PREPEND ${taviro_DATA_DIR}/ OUTPUT_VARIABLE arg_FILES)
     endif()
     set(template ${CMAKE_CURRENT_FUNCTION_LIST_DIR})
