@@ -51,7 +51,8 @@ def headless_pictures(native, work):
 
 def web_pages(prefix, project, folder):
     """A project's pages, built with emcmake against an install of the web build."""
-    run(["emcmake", "cmake", "-S", project, "-B", folder, f"-DCMAKE_FIND_ROOT_PATH={prefix}"])
+    run(["emcmake", "cmake", "-S", project, "-B", folder, f"-DCMAKE_FIND_ROOT_PATH={prefix}",
+         "-DCMAKE_BUILD_TYPE=Release"])
     run(["cmake", "--build", folder, "-j4"])
 
 
