@@ -2,7 +2,8 @@
 """Each example as a web page in headless Chromium, against its headless run.
 
 Installs the web build into a scratch prefix, builds the examples against that install with
-emcmake as the guide says, and against the native build folder for the headless display; then,
+emcmake as the guide says and against the web build folder's own package, and against the
+native build folder for the headless display; then,
 the pages served under the strict Content-Security-Policy of serve.py, checks for each that at
 its key wait the page's frame is the picture its headless run wrote, pixel for pixel, that the
 canvas holds that picture enlarged by a whole factor without smoothing, that the key hint shows,
@@ -49,10 +50,10 @@ def headless_pictures(native, work):
     return pictures
 
 
-def web_pages(prefix, project, folder):
-    """A project's pages, built with emcmake against an install of the web build."""
-    run(["emcmake", "cmake", "-S", project, "-B", folder, f"-DCMAKE_FIND_ROOT_PATH={prefix}",
-         "-DCMAKE_BUILD_TYPE=Release"])
+def web_pages(package, project, folder):
+    """A project's pages, built with emcmake against a package of the web build: the -D option
+    that names it."""
+    run(["emcmake", "cmake", "-S", project, "-B", folder, package, "-DCMAKE_BUILD_TYPE=Release"])
     run(["cmake", "--build", folder, "-j4"])
 
 
@@ -108,12 +109,18 @@ def main():
         pictures = headless_pictures(native, work)
         prefix = work / "prefix"
         run(["cmake", "--install", web_build, "--prefix", prefix])
-        web_pages(prefix, source / "examples", work / "web")
-        web_pages(prefix, source / "packaging" / "web_ends", work / "ends")
+        installed = f"-DCMAKE_FIND_ROOT_PATH={prefix}"
+        # Through the install, as the guide says, and through the build folder, not installed.
+        packages = {"web": installed, "web-build": f"-Dtaviro_DIR={web_build}"}
+        for folder, package in packages.items():
+            web_pages(package, source / "examples", work / folder)
+        web_pages(installed, source / "packaging" / "web_ends", work / "ends")
         with Server(str(work)) as server:
             page = Page(processes, str(work / "profile"))
-            for name in EXAMPLES:
-                example_page(page, f"{server.url}web/{name}/", name, pictures[name])
+            for folder in packages:
+                for name in EXAMPLES:
+                    example_page(page, f"{server.url}{folder}/{name}/", f"{folder} {name}",
+                                 pictures[name])
             for name, *case in ENDINGS:
                 ending(page, f"{server.url}ends/{name}/", name, *case)
             check(page.eval("troubles") == [], "no policy violation or error on any page")
