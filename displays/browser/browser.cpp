@@ -14,11 +14,10 @@
 
 #include <array>
 #include <cstring>
-#include <string>
 
 namespace {
 
-// The page's side, in programs/web/index.html. The bodies are JavaScript.
+// The page's side, in its script (page/page.js here, or the intro's). The bodies are JavaScript.
 // clang-format off
 EM_JS(void, page_show_screen, (const pc::BYTE* rgba, int bytes), {
     Module.taviroShow(HEAPU8.subarray(rgba, rgba + bytes));
@@ -36,14 +35,39 @@ EM_JS(void, page_wake, (), {
     if (wake)
         wake();
 });
-// The page fetches them all at once, in this order; a file the server does not have, or that
-// does not come in time, is left out, so that the intro finds it missing as it would on a disk.
-EM_JS(void, page_fetch_files, (const char* names), {
-    Module.taviroFetched = {};
-    for (const name of UTF8ToString(names).split("\n"))
-        Module.taviroFetched[name] = Module.taviroFetch(name).then(bytes => {
-            if (bytes)
-                FS.writeFile(name, bytes);
+// A main that has slept returns to no caller, and its status would be lost: its first sleep
+// unwinds it into the runtime, which then hands that status only to these handlers. The
+// runtime ends with it, at once if a timer woke main (the runtime looks after such a callback),
+// else right after.
+EM_JS(void, page_follow_end, (), {
+    Asyncify.asyncPromiseHandlers = {
+        resolve(status) {
+            EXITSTATUS = status;
+            queueMicrotask(() => ABORT || callUserCallback(() => exit(status)));
+        },
+        reject(error) {
+            throw error;
+        },
+    };
+});
+// Starts the named file's download, unless it began before: from beside the page, by the
+// name's last part, into the named place, where the program has none of its own. A file the
+// server does not have, or that does not come in time, is left out, so that the program finds
+// it missing as it would on a disk.
+EM_JS(void, page_fetch, (const char* name), {
+    const path = UTF8ToString(name);
+    const fetched = Module.taviroFetched || (Module.taviroFetched = {});
+    if (path in fetched)
+        return;
+    const kept = () => FS.analyzePath(path).exists;
+    fetched[path] = kept() ? Promise.resolve() :
+        Module.taviroFetch(path.slice(path.lastIndexOf("/") + 1)).then(bytes => {
+            const folder = path.slice(0, path.lastIndexOf("/"));
+            if (!bytes || kept())
+                return;
+            if (folder)
+                FS.mkdirTree(folder);
+            FS.writeFile(path, bytes);
         });
 });
 // Returns once the named file is in, or will never be; the page names the last one asked for
@@ -60,6 +84,7 @@ namespace pc::display {
 namespace {
 
 struct Browser {
+    Browser() { page_follow_end(); }
     double start_ms = emscripten_get_now();
     displays::ShownScreen shown;
     std::array<BYTE, frame_buffer_size * 4> rgba{}; // what the page paints, as a canvas holds it
@@ -110,6 +135,7 @@ void wait_for_key() {
 void mode_changed(int) {}
 
 void file_wanted(const char* name) {
+    page_fetch(name);
     page_file_arrival(name);
 }
 
@@ -118,10 +144,8 @@ void file_wanted(const char* name) {
 namespace displays::browser {
 
 void fetch_files(const char* const* names, int count) {
-    std::string list;
     for (int i = 0; i < count; ++i)
-        list += std::string(i ? "\n" : "") + names[i];
-    page_fetch_files(list.c_str());
+        page_fetch(names[i]);
 }
 
 } // namespace displays::browser
