@@ -88,6 +88,7 @@ class WindowsTest(unittest.TestCase):
             z.extractall(cls.drive / "unpacked")
         (cls.folder,) = (cls.drive / "unpacked").iterdir()
         cls.linux = cls.work / "linux"
+        cls.linux.mkdir()
         cls.linux_run = subprocess.run(
             [NATIVE_RECORD, "--hold", "1", "--out", str(cls.linux / "pages"), "--gif",
              str(cls.linux / "run.gif")], cwd=DATA, capture_output=True, text=True, timeout=60)
@@ -145,8 +146,10 @@ class WindowsTest(unittest.TestCase):
         self.assertEqual(run.returncode, 0, run.stderr)
         self.assert_pages_are_linux(out / "pages")
         self.assertEqual(gif_frames(out / "run.gif"), gif_frames(self.linux / "run.gif"))
-        said = run.stderr.replace(wine_path(out / "run.gif"), "GIF")
-        self.assertEqual(said, self.linux_run.stderr.replace(str(self.linux / "run.gif"), "GIF"))
+        said = run.stderr.replace(wine_path(out / "run.gif"), "GIF").replace(
+            wine_path(out / "pages"), "PAGES")
+        self.assertEqual(said, self.linux_run.stderr.replace(str(self.linux / "run.gif"), "GIF")
+                         .replace(str(self.linux / "pages"), "PAGES"))
         self.assertEqual(run.stdout, self.linux_run.stdout)
 
     def test_folders_named_in_hangul(self):
@@ -170,8 +173,10 @@ class WindowsTest(unittest.TestCase):
         self.assertEqual(linux.returncode, 255)
         self.assertEqual(run.returncode, 255, run.stderr)
         self.assertEqual(run.stdout, linux.stdout)
-        self.assertEqual(run.stderr.replace(wine_path(out / "data"), "DATA"),
-                         linux.stderr.replace(str(out / "data"), "DATA"))
+        self.assertEqual(
+            run.stderr.replace(wine_path(out / "data"), "DATA").replace(wine_path(out / "wp"),
+                                                                         "PAGES"),
+            linux.stderr.replace(str(out / "data"), "DATA").replace(str(out / "lp"), "PAGES"))
         self.assertEqual(sorted(p.name for p in (out / "wp").iterdir()),
                          sorted(p.name for p in (out / "lp").iterdir()))
 
@@ -235,7 +240,8 @@ class WindowsTest(unittest.TestCase):
         errors = open(self.work / "player-stderr", "w+")
         self.addCleanup(errors.close)
         player = subprocess.Popen(["timeout", "-k", "5", str(LIMIT), WINE,
-                                   str(self.folder / "taviro.exe")], cwd=self.scratch(), env=env,
+                                   str(self.folder / "taviro.exe"), "--save", "--windowed"],
+                                  cwd=self.scratch(), env=env,
                                   stdout=subprocess.DEVNULL, stderr=errors)
         self.addCleanup(player.wait, 30)
         self.addCleanup(player.kill)
@@ -273,8 +279,7 @@ class WindowsTest(unittest.TestCase):
         player.wait(timeout=LIMIT)
         self.assertEqual(player.returncode, 0, Path(errors.name).read_text())
         (settings,) = users.glob("*/AppData/Roaming/TAVIRO/taviro.conf")
-        self.assertIn("scaling = sharp\n", settings.read_text())
-        self.assertIn("window = 960x720\n", settings.read_text())
+        self.assertIn("\nfullscreen = no\n", settings.read_text())
 
 
 if __name__ == "__main__":
