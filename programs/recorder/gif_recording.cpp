@@ -57,17 +57,23 @@ class CodeWriter {
 };
 
 // A GIF image's data: its pixels (8-bit indices) as LZW codes, the code size growing as the
-// table fills and the table cleared when it holds 4,095 codes, as decoders expect. Gives up,
-// false, once the data would be longer than at_most bytes.
-bool encode_lzw(const pc::BYTE* pixels, std::size_t count, int code_size,
-                std::vector<unsigned char>& out, std::size_t at_most = SIZE_MAX) {
+// table fills and the table cleared when it holds 4,095 codes, as decoders expect. A pixel
+// marked in either may be the transparent index instead, where only that continues the string.
+void encode_lzw(const pc::BYTE* pixels, const pc::BYTE* either, std::size_t count, int code_size,
+                int transparent, std::vector<unsigned char>& out) {
     const int clear = 1 << code_size, end = clear + 1, first_free = clear + 2;
     constexpr int table_full = 4095;
     // Open addressing: the key (prefix code, pixel) plus one, 0 for an empty place.
     constexpr std::uint32_t places = 8192;
     static std::uint32_t keys[places];
     static std::uint16_t codes[places];
-    auto place = [](std::uint32_t key) { return (key * 2654435761u) >> 19; };
+    auto find = [](int prefix, int pixel) {
+        std::uint32_t key = (static_cast<std::uint32_t>(prefix) << 8 | pixel) + 1;
+        std::uint32_t at = (key * 2654435761u) >> 19;
+        while (keys[at] && keys[at] != key)
+            at = (at + 1) & (places - 1);
+        return std::pair{at, key};
+    };
 
     out.push_back(static_cast<unsigned char>(code_size));
     CodeWriter writer(out);
@@ -81,18 +87,20 @@ bool encode_lzw(const pc::BYTE* pixels, std::size_t count, int code_size,
     emit(clear);
     int current = pixels[0];
     for (std::size_t i = 1; i < count; ++i) {
-        std::uint32_t key = (static_cast<std::uint32_t>(current) << 8 | pixels[i]) + 1;
-        std::uint32_t at = place(key);
-        while (keys[at] && keys[at] != key)
-            at = (at + 1) & (places - 1);
+        auto [at, key] = find(current, pixels[i]);
+        if (!keys[at] && either[i]) {
+            auto [instead, unused] = find(current, transparent);
+            if (keys[instead]) {
+                current = codes[instead];
+                continue;
+            }
+        }
         if (keys[at]) {
             current = codes[at];
             continue;
         }
         emit(current);
         current = pixels[i];
-        if (out.size() > at_most)
-            return false;
         if (next >= table_full) {
             emit(clear);
             next = first_free;
@@ -106,7 +114,6 @@ bool encode_lzw(const pc::BYTE* pixels, std::size_t count, int code_size,
     emit(current);
     emit(end);
     writer.finish();
-    return out.size() <= at_most;
 }
 
 void put_16(std::vector<unsigned char>& out, std::int64_t value) {
@@ -148,18 +155,18 @@ void GifRecording::frame(std::int64_t number, const displays::ShownScreen& scree
     if (frames_ && screen.appearance == appearance_)
         return;
     appearance_ = screen.appearance;
-    if (frames_)
-        changes_.back().delay_cs = slot - shown_since_cs_;
-    if (!add(screen)) {
-        changes_.back().delay_cs = 0;
+    if (!add(screen, next_))
         return;
-    }
+    if (frames_)
+        write_frame(held_, slot - shown_since_cs_);
+    std::swap(held_, next_);
     shown_since_cs_ = slot;
     ++frames_;
 }
 
-// Encodes what changed since the last frame as the next; false when the picture is the same.
-bool GifRecording::add(const displays::ShownScreen& screen) {
+// Encodes what changed since the last frame; false when the picture is the same. The first
+// frame's colours become the file's table, written ahead of it.
+bool GifRecording::add(const displays::ShownScreen& screen, Image& image) {
     constexpr int width = pc::screen_width, height = pc::screen_height;
     const bool first = !frames_;
     const auto& colours = screen.colours;
@@ -180,29 +187,87 @@ bool GifRecording::add(const displays::ShownScreen& screen) {
     }
     if (top < 0)
         return false;
-    Change c{left, top, right - left + 1, bottom - top + 1, colours_of(colours), {}, {}};
-    c.pixels.resize(c.width * c.height);
-    c.kept.resize(c.width * c.height);
+    if (first) {
+        global_ = colours;
+        written_ = {'G', 'I', 'F', '8', '9', 'a'};
+        put_16(written_, width);
+        put_16(written_, height);
+        written_.insert(written_.end(), {0xF7, 0, 0}); // 256 colours of 8 bits, background 0
+        put_colours(written_, global_, 256);
+    }
+    const int w = right - left + 1, h = bottom - top + 1;
+    indices_.resize(w * h);
+    either_.resize(w * h);
+    // Which pixels change, and the screen's indices of their colours.
+    bool changes[256] = {};
+    bool kept_any = false;
     for (int y = top, k = 0; y <= bottom; ++y)
         for (int x = left; x <= right; ++x, ++k) {
             int i = y * width + x;
             std::uint32_t colour = colours[screen.pixels[i]];
-            c.pixels[k] = screen.pixels[i];
-            c.kept[k] = !first && colour == shown_[i];
+            either_[k] = !first && colour == shown_[i];
+            changes[screen.pixels[i]] |= !either_[k];
+            kept_any |= either_[k];
             shown_[i] = colour;
         }
-    changes_.push_back(std::move(c));
-    return true;
-}
-
-int GifRecording::colours_of(const Colours& colours) {
-    auto [at, added] = colours_ids_.try_emplace(colours, static_cast<int>(colours_.size()));
-    if (added) {
-        colours_.push_back(colours);
-        colours_used_.push_back(0);
+    // The table: the file's when the frame shows its colours, else one of the colours that
+    // change, each once, sorted, with the transparent index after them.
+    const bool local = colours != global_;
+    std::array<std::uint32_t, 256> table{};
+    std::array<int, 256> index; // in the table for each of the screen's, or -1
+    int entries = 256, transparent = -1;
+    if (local) {
+        entries = 0;
+        for (int i = 0; i < 256; ++i)
+            if (changes[i])
+                table[entries++] = colours[i];
+        std::sort(table.begin(), table.begin() + entries);
+        entries =
+            static_cast<int>(std::unique(table.begin(), table.begin() + entries) - table.begin());
+        for (int i = 0; i < 256; ++i) {
+            auto at = std::lower_bound(table.begin(), table.begin() + entries, colours[i]);
+            index[i] = at != table.begin() + entries && *at == colours[i]
+                           ? static_cast<int>(at - table.begin())
+                           : -1;
+        }
+        if (kept_any)
+            transparent = entries;
+    } else {
+        // A colour that is the file's twice takes its first index, so that a picture of one
+        // colour is of one index.
+        bool used[256] = {};
+        for (int i = 0; i < 256; ++i) {
+            index[i] = static_cast<int>(std::find(global_.begin(), global_.end(), colours[i]) -
+                                        global_.begin());
+            used[index[i]] |= changes[i];
+        }
+        if (kept_any)
+            transparent = static_cast<int>(std::find(used, used + 256, false) - used);
+        transparent = transparent < 256 ? transparent : -1;
     }
-    ++colours_used_[at->second];
-    return at->second;
+    for (int y = top, k = 0; y <= bottom; ++y)
+        for (int x = left; x <= right; ++x, ++k) {
+            int at = index[screen.pixels[y * width + x]];
+            indices_[k] = static_cast<pc::BYTE>(at < 0 ? transparent : at);
+            either_[k] = either_[k] && at >= 0 && transparent >= 0;
+        }
+    // The transparent index may lie past the table, as long as the codes can say it.
+    int bits = 1, code_size = 2;
+    while (1 << bits < entries)
+        ++bits;
+    while (1 << code_size <= std::max(transparent, 3))
+        ++code_size;
+    code_size = std::max(code_size, bits);
+    image.transparent = transparent;
+    image.blocks = {0x2C};
+    for (int v : {left, top, w, h})
+        put_16(image.blocks, v);
+    image.blocks.push_back(local ? 0x80 | (bits - 1) : 0);
+    if (local)
+        put_colours(image.blocks, table, 1 << bits);
+    encode_lzw(indices_.data(), either_.data(), indices_.size(), code_size,
+               std::max(transparent, 0), image.blocks);
+    return true;
 }
 
 bool GifRecording::finish(std::int64_t end_ns) {
@@ -214,129 +279,45 @@ bool GifRecording::finish(std::int64_t end_ns) {
     }
     std::int64_t until = std::max<std::int64_t>(
         std::llround(static_cast<double>(end_ns) / ns_per_cs), shown_since_cs_ + slot_cs);
-    changes_.back().delay_cs = until - shown_since_cs_;
+    write_frame(held_, until - shown_since_cs_);
     seconds_ = static_cast<double>(until) / 100;
-    write_file();
+    written_.push_back(0x3B);
+    write(written_);
     if (std::fclose(std::exchange(out_, nullptr)) != 0)
         cannot_write(std::strerror(errno));
     return true;
 }
 
-// The frame's indices in the file: the file's own colours when the frame shows those, else a
-// table of its own of the colours it shows, each once, sorted.
-GifRecording::FrameColours GifRecording::frame_colours(const Change& c, int global) const {
-    const Colours& colours = colours_[c.colours];
-    FrameColours f{c.colours != global, colours, 256, {}};
-    if (!f.local) {
-        for (int i = 0; i < 256; ++i)
-            f.index[i] = i;
-        return f;
-    }
-    bool seen[256] = {};
-    for (pc::BYTE p : c.pixels)
-        seen[p] = true;
-    std::array<std::pair<std::uint32_t, int>, 256> shown;
-    int count = 0;
-    for (int i = 0; i < 256; ++i)
-        if (seen[i])
-            shown[count++] = {colours[i], i};
-    std::sort(shown.begin(), shown.begin() + count);
-    f.entries = 0;
-    for (int k = 0; k < count; ++k) {
-        if (!k || shown[k].first != shown[k - 1].first)
-            f.table[f.entries++] = shown[k].first;
-        f.index[shown[k].second] = f.entries - 1;
-    }
-    return f;
-}
-
-// The frame's image data, the pixels kept from the last frame transparent when that is
-// smaller: with a quarter of them kept or more the transparent image is taken as it is (the
-// opaque one was seldom smaller, and by a few bytes), else the opaque image is encoded until it
-// is the larger.
-GifRecording::Image GifRecording::encode_image(const Change& c, const FrameColours& f) {
-    std::vector<pc::BYTE> image(c.pixels.size());
-    bool changes[256] = {};
-    std::size_t kept_pixels = 0;
-    for (std::size_t i = 0; i < image.size(); ++i) {
-        image[i] = static_cast<pc::BYTE>(f.index[c.pixels[i]]);
-        changes[image[i]] |= !c.kept[i];
-        kept_pixels += c.kept[i];
-    }
-    Image e;
-    e.transparent = static_cast<int>(std::find(changes, changes + 256, false) - changes);
-    // The table holds the transparent index too, when there is room for it.
-    int needed = std::max(f.entries, f.local && kept_pixels ? std::min(e.transparent + 1, 256) : 1);
-    while (1 << e.bits < needed)
-        ++e.bits;
-    int code_size = std::max(e.bits, 2);
-    if (kept_pixels && e.transparent < (1 << e.bits)) {
-        std::vector<pc::BYTE> clear = image;
-        for (std::size_t i = 0; i < clear.size(); ++i)
-            if (c.kept[i])
-                clear[i] = static_cast<pc::BYTE>(e.transparent);
-        encode_lzw(clear.data(), clear.size(), code_size, e.data);
-    }
-    if (e.data.empty())
-        e.transparent = -1;
-    std::vector<unsigned char> opaque;
-    if ((e.data.empty() || kept_pixels * 4 < image.size()) &&
-        encode_lzw(image.data(), image.size(), code_size, opaque,
-                   e.data.empty() ? SIZE_MAX : e.data.size())) {
-        e.data = std::move(opaque);
-        e.transparent = -1;
-    }
-    return e;
-}
-
-// The frame's blocks: its graphics control (left in place when the next comes, its delay, its
+// The frame's graphics control (left in place when the next comes, its delay, its
 // transparency) and its image. A frame that lasts past the longest delay is followed by one
 // transparent pixel for each longest delay more.
-void GifRecording::write_change(std::vector<unsigned char>& out, const Change& c, int global) {
-    if (!c.delay_cs)
-        return;
-    const FrameColours f = frame_colours(c, global);
-    const Image e = encode_image(c, f);
-    std::vector<unsigned char> nothing;
-    const pc::BYTE none = 0;
-    for (std::int64_t from = 0; from < c.delay_cs; from += longest_delay_cs) {
+void GifRecording::write_frame(const Image& image, std::int64_t delay_cs) {
+    for (std::int64_t from = 0; from < delay_cs; from += longest_delay_cs) {
         bool again = from > 0;
-        out.insert(out.end(), {0x21, 0xF9, 4});
-        out.push_back(1 << 2 | (again || e.transparent >= 0));
-        put_16(out, std::min(c.delay_cs - from, longest_delay_cs));
-        out.insert(out.end(),
-                   {static_cast<unsigned char>(again ? 0 : std::max(e.transparent, 0)), 0});
-        out.push_back(0x2C);
-        for (int v :
-             {again ? 0 : c.left, again ? 0 : c.top, again ? 1 : c.width, again ? 1 : c.height})
-            put_16(out, v);
-        if (again) {
-            out.push_back(0);
-            if (nothing.empty())
-                encode_lzw(&none, 1, 8, nothing);
-            out.insert(out.end(), nothing.begin(), nothing.end());
-            ++frames_;
+        written_.insert(written_.end(), {0x21, 0xF9, 4});
+        written_.push_back(1 << 2 | (again || image.transparent >= 0));
+        put_16(written_, std::min(delay_cs - from, longest_delay_cs));
+        written_.insert(
+            written_.end(),
+            {static_cast<unsigned char>(again ? 0 : std::max(image.transparent, 0)), 0});
+        if (!again) {
+            written_.insert(written_.end(), image.blocks.begin(), image.blocks.end());
             continue;
         }
-        out.push_back(f.local ? 0x80 | (e.bits - 1) : 0);
-        if (f.local)
-            put_colours(out, f.table, 1 << e.bits);
-        out.insert(out.end(), e.data.begin(), e.data.end());
+        written_.push_back(0x2C);
+        for (int v : {0, 0, 1, 1})
+            put_16(written_, v);
+        written_.push_back(0);
+        const pc::BYTE none = 0, transparent = 1;
+        encode_lzw(&none, &transparent, 1, 8, 0, written_);
+        ++frames_;
     }
+    write(written_);
+    written_.clear();
 }
 
-void GifRecording::write_file() {
-    int global = static_cast<int>(std::max_element(colours_used_.begin(), colours_used_.end()) -
-                                  colours_used_.begin());
-    std::vector<unsigned char> out = {'G', 'I', 'F', '8', '9', 'a'};
-    put_16(out, pc::screen_width);
-    put_16(out, pc::screen_height);
-    out.insert(out.end(), {0xF7, 0, 0}); // a table of 256 colours of 8 bits, background 0
-    put_colours(out, colours_[global], 256);
-    for (const Change& c : changes_)
-        write_change(out, c, global);
-    out.push_back(0x3B);
-    if (std::fwrite(out.data(), 1, out.size(), out_) != out.size() || std::fflush(out_) != 0)
+void GifRecording::write(const std::vector<unsigned char>& bytes) {
+    if (std::fwrite(bytes.data(), 1, bytes.size(), out_) != bytes.size())
         cannot_write(std::strerror(errno));
 }
 
