@@ -58,19 +58,20 @@ class CodeWriter {
 
 // A GIF image's data: its pixels (8-bit indices) as LZW codes, the code size growing as the
 // table fills and the table cleared when it holds 4,095 codes, as decoders expect. A pixel
-// marked in either may be the transparent index instead, where only that continues the string.
+// marked in either may be the transparent index instead, which it is where that string goes on
+// further (or begins one that does).
 void encode_lzw(const pc::BYTE* pixels, const pc::BYTE* either, std::size_t count, int code_size,
                 int transparent, std::vector<unsigned char>& out) {
     const int clear = 1 << code_size, end = clear + 1, first_free = clear + 2;
     constexpr int table_full = 4095;
-    // Open addressing: the key (prefix code, pixel) plus one, 0 for an empty place.
+    // Open addressing in one place a code: the key (prefix code, pixel) plus one above the
+    // code's 12 bits, 0 for an empty place; 32 KB, which the processor's nearest cache holds.
     constexpr std::uint32_t places = 8192;
-    static std::uint32_t keys[places];
-    static std::uint16_t codes[places];
+    static std::uint32_t table[places];
     auto find = [](int prefix, int pixel) {
         std::uint32_t key = (static_cast<std::uint32_t>(prefix) << 8 | pixel) + 1;
         std::uint32_t at = (key * 2654435761u) >> 19;
-        while (keys[at] && keys[at] != key)
+        while (table[at] && table[at] >> 12 != key)
             at = (at + 1) & (places - 1);
         return std::pair{at, key};
     };
@@ -83,33 +84,63 @@ void encode_lzw(const pc::BYTE* pixels, const pc::BYTE* either, std::size_t coun
         if (next >= (1 << size) && size < 12)
             ++size;
     };
-    std::fill(std::begin(keys), std::end(keys), 0);
+    // The code's last extension, (pixel plus one) above the 12 bits of the code it gave: a run
+    // or a pattern takes it again without the search.
+    static std::uint32_t last[4096];
+    auto extended = [&](int prefix, int pixel) {
+        std::uint32_t cached = last[prefix];
+        if (cached >> 12 == static_cast<std::uint32_t>(pixel) + 1)
+            return static_cast<int>(cached & 4095);
+        auto [at, key] = find(prefix, pixel);
+        if (!table[at])
+            return -1;
+        last[prefix] = (pixel + 1) << 12 | (table[at] & 4095);
+        return static_cast<int>(table[at] & 4095);
+    };
+    // Where a pixel may be either, the one whose string goes on further over the next 8.
+    auto reach = [&](int c, std::size_t j) {
+        const std::size_t until = std::min(count, j + 8);
+        for (; j < until; ++j) {
+            int n = extended(c, pixels[j]);
+            if (n < 0 && either[j])
+                n = extended(c, transparent);
+            if (n < 0)
+                break;
+            c = n;
+        }
+        return j;
+    };
+    std::fill(std::begin(table), std::end(table), 0);
+    std::fill(std::begin(last), std::end(last), 0);
     emit(clear);
     int current = pixels[0];
     for (std::size_t i = 1; i < count; ++i) {
-        auto [at, key] = find(current, pixels[i]);
-        if (!keys[at] && either[i]) {
-            auto [instead, unused] = find(current, transparent);
-            if (keys[instead]) {
-                current = codes[instead];
-                continue;
-            }
+        int code = extended(current, pixels[i]);
+        if (either[i]) {
+            int instead = extended(current, transparent);
+            if (code < 0 || (instead >= 0 && reach(instead, i + 1) > reach(code, i + 1)))
+                code = instead;
         }
-        if (keys[at]) {
-            current = codes[at];
+        if (code >= 0) {
+            current = code;
             continue;
         }
+        int start = pixels[i];
+        if (either[i] && reach(transparent, i + 1) > reach(start, i + 1))
+            start = transparent;
+        auto [at, key] = find(current, start);
         emit(current);
-        current = pixels[i];
         if (next >= table_full) {
             emit(clear);
             next = first_free;
             size = code_size + 1;
-            std::fill(std::begin(keys), std::end(keys), 0);
+            std::fill(std::begin(table), std::end(table), 0);
+            std::fill(std::begin(last), std::end(last), 0);
         } else {
-            keys[at] = key;
-            codes[at] = static_cast<std::uint16_t>(next++);
+            table[at] = key << 12 | next;
+            last[current] = (start + 1) << 12 | next++;
         }
+        current = start;
     }
     emit(current);
     emit(end);
@@ -170,11 +201,15 @@ bool GifRecording::add(const displays::ShownScreen& screen, Image& image) {
     constexpr int width = pc::screen_width, height = pc::screen_height;
     const bool first = !frames_;
     const auto& colours = screen.colours;
-    // The rows and columns whose colours differ from those shown so far.
+    // The rows and columns whose colours differ from those shown so far; under the same DAC, a
+    // row of the same indices is the same.
+    const bool same_colours = !first && colours == colours_;
     int left = width, right = -1, top = -1, bottom = -1;
     for (int y = 0; y < height; ++y) {
         const pc::BYTE* row = screen.pixels.data() + y * width;
         const std::uint32_t* shown = shown_.data() + y * width;
+        if (same_colours && std::equal(row, row + width, pixels_.data() + y * width))
+            continue;
         int from = 0, to = width - 1;
         while (!first && from < width && colours[row[from]] == shown[from])
             ++from;
@@ -185,6 +220,8 @@ bool GifRecording::add(const displays::ShownScreen& screen, Image& image) {
         left = std::min(left, from), right = std::max(right, to);
         top = top < 0 ? y : top, bottom = y;
     }
+    pixels_ = screen.pixels;
+    colours_ = colours;
     if (top < 0)
         return false;
     if (first) {
@@ -198,18 +235,25 @@ bool GifRecording::add(const displays::ShownScreen& screen, Image& image) {
     const int w = right - left + 1, h = bottom - top + 1;
     indices_.resize(w * h);
     either_.resize(w * h);
-    // Which pixels change, and the screen's indices of their colours.
-    bool changes[256] = {};
+    // Which pixels change, and the screen's indices of their colours. Through pointers of
+    // its own, since a store of bytes could be to anything.
+    bool changes[257] = {}; // and one for the pixels kept
     bool kept_any = false;
-    for (int y = top, k = 0; y <= bottom; ++y)
+    pc::BYTE* const indices = indices_.data();
+    pc::BYTE* const kept = either_.data();
+    for (int y = top, k = 0; y <= bottom; ++y) {
+        const pc::BYTE* row = screen.pixels.data() + y * width;
+        std::uint32_t* shown = shown_.data() + y * width;
         for (int x = left; x <= right; ++x, ++k) {
-            int i = y * width + x;
-            std::uint32_t colour = colours[screen.pixels[i]];
-            either_[k] = !first && colour == shown_[i];
-            changes[screen.pixels[i]] |= !either_[k];
-            kept_any |= either_[k];
-            shown_[i] = colour;
+            std::uint32_t colour = colours[row[x]];
+            bool same = !first && colour == shown[x];
+            indices[k] = row[x];
+            kept[k] = same;
+            changes[same ? 256 : row[x]] = true;
+            kept_any |= same;
+            shown[x] = colour;
         }
+    }
     // The table: the file's when the frame shows its colours, else one of the colours that
     // change, each once, sorted, with the transparent index after them.
     const bool local = colours != global_;
@@ -245,12 +289,15 @@ bool GifRecording::add(const displays::ShownScreen& screen, Image& image) {
             transparent = static_cast<int>(std::find(used, used + 256, false) - used);
         transparent = transparent < 256 ? transparent : -1;
     }
-    for (int y = top, k = 0; y <= bottom; ++y)
-        for (int x = left; x <= right; ++x, ++k) {
-            int at = index[screen.pixels[y * width + x]];
-            indices_[k] = static_cast<pc::BYTE>(at < 0 ? transparent : at);
-            either_[k] = either_[k] && at >= 0 && transparent >= 0;
-        }
+    pc::BYTE becomes[256], either[256];
+    for (int i = 0; i < 256; ++i) {
+        becomes[i] = static_cast<pc::BYTE>(index[i] < 0 ? transparent : index[i]);
+        either[i] = index[i] >= 0 && transparent >= 0;
+    }
+    for (int k = 0; k < w * h; ++k) {
+        kept[k] &= either[indices[k]];
+        indices[k] = becomes[indices[k]];
+    }
     // The transparent index may lie past the table, as long as the codes can say it.
     int bits = 1, code_size = 2;
     while (1 << bits < entries)

@@ -35,6 +35,8 @@ class GifRecording : public Recording {
     std::FILE* out_ = nullptr;
     std::array<std::uint32_t, 256> global_{};                  // the file's colour table
     std::array<std::uint32_t, pc::frame_buffer_size> shown_{}; // as the GIF shows it so far
+    std::array<pc::BYTE, pc::frame_buffer_size> pixels_{};     // the screen's, taken last
+    std::array<std::uint32_t, 256> colours_{};                 // and its colours
     Image held_, next_;                  // the frame that waits for its delay, the one after
     std::vector<pc::BYTE> indices_;      // of the rectangle in the frame's table
     std::vector<pc::BYTE> either_;       // 1 where the transparent index would do as well
