@@ -97,18 +97,19 @@ void encode_lzw(const pc::BYTE* pixels, const pc::BYTE* either, std::size_t coun
         last[prefix] = (pixel + 1) << 12 | (table[at] & 4095);
         return static_cast<int>(table[at] & 4095);
     };
-    // Where a pixel may be either, the one whose string goes on further over the next 8.
-    auto reach = [&](int c, std::size_t j) {
-        const std::size_t until = std::min(count, j + 8);
-        for (; j < until; ++j) {
-            int n = extended(c, pixels[j]);
-            if (n < 0 && either[j])
-                n = extended(c, transparent);
-            if (n < 0)
-                break;
-            c = n;
+    // Where a pixel may be either, whether the string of code a goes on further than that of
+    // code b over the next 8 pixels, the two taken in step until one ends.
+    auto further = [&](int a, int b, std::size_t j) {
+        auto step = [&](int c, std::size_t at) {
+            int n = extended(c, pixels[at]);
+            return n < 0 && either[at] ? extended(c, transparent) : n;
+        };
+        for (const std::size_t until = std::min(count, j + 8); j < until; ++j) {
+            a = step(a, j), b = step(b, j);
+            if (a < 0 || b < 0)
+                return b < 0 && a >= 0;
         }
-        return j;
+        return false;
     };
     std::fill(std::begin(table), std::end(table), 0);
     std::fill(std::begin(last), std::end(last), 0);
@@ -118,7 +119,7 @@ void encode_lzw(const pc::BYTE* pixels, const pc::BYTE* either, std::size_t coun
         int code = extended(current, pixels[i]);
         if (either[i]) {
             int instead = extended(current, transparent);
-            if (code < 0 || (instead >= 0 && reach(instead, i + 1) > reach(code, i + 1)))
+            if (code < 0 || (instead >= 0 && further(instead, code, i + 1)))
                 code = instead;
         }
         if (code >= 0) {
@@ -126,7 +127,7 @@ void encode_lzw(const pc::BYTE* pixels, const pc::BYTE* either, std::size_t coun
             continue;
         }
         int start = pixels[i];
-        if (either[i] && reach(transparent, i + 1) > reach(start, i + 1))
+        if (either[i] && further(transparent, start, i + 1))
             start = transparent;
         auto [at, key] = find(current, start);
         emit(current);
