@@ -275,7 +275,8 @@ bool GifRecording::add(const displays::ShownScreen& screen, Image& image) {
                            ? static_cast<int>(at - table.begin())
                            : -1;
         }
-        if (kept_any)
+        // With 256 colours changing, the table holds every colour the kept pixels can have.
+        if (kept_any && entries < 256)
             transparent = entries;
     } else {
         // A colour that is the file's twice takes its first index, so that a picture of one
