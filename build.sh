@@ -37,13 +37,14 @@ package) packages+=(dpkg-dev file) ;;
 windows) packages+=("${windows_packages[@]}") ;;
 test)
     # The test and benchmark libraries, clang for the fuzz targets, what the recorder's tests
-    # read videos with, the package's checks (lintian, appstreamcli), Emscripten and the browser
-    # that tests the page, and what the window runs under in its tests (an X server of their
-    # own, keys sent to it, screenshots, Mesa's GL in software, and file systems mounted in a
-    # namespace of a test's own), and the Windows build with Wine.
+    # read videos with, what the GIF is measured against (gifsicle, in bench/gif.sh), the
+    # package's checks (lintian, appstreamcli), Emscripten and the browser that tests the page,
+    # what the window runs under in its tests (an X server of their own, keys sent to it,
+    # screenshots, Mesa's GL in software, and file systems mounted in a namespace of a test's
+    # own), and the Windows build with Wine.
     packages+=(clang libclang-rt-dev libgtest-dev libgmock-dev libbenchmark-dev
-               libsdl2-image-dev ffmpeg dpkg-dev file groff-base desktop-file-utils lintian
-               appstream emscripten chromium-headless-shell python3-websocket
+               libsdl2-image-dev ffmpeg gifsicle dpkg-dev file groff-base desktop-file-utils
+               lintian appstream emscripten chromium-headless-shell python3-websocket
                xvfb xdotool x11-utils imagemagick python3-pil libgl1-mesa-dri libegl1 mount
                "${windows_packages[@]}" wine64)
     # npm, which installs the page's checker (axe-core) into build-web/, unless Node.js came

@@ -57,17 +57,24 @@ class CodeWriter {
 };
 
 // A GIF image's data: its pixels (8-bit indices) as LZW codes, the code size growing as the
-// table fills and the table cleared when it holds 4,095 codes, as decoders expect. Gives up,
-// false, once the data would be longer than at_most bytes.
-bool encode_lzw(const pc::BYTE* pixels, std::size_t count, int code_size,
-                std::vector<unsigned char>& out, std::size_t at_most = SIZE_MAX) {
+// table fills and the table cleared when it holds 4,095 codes, as decoders expect. A pixel
+// marked in either may be the transparent index instead, which it is where that string goes on
+// further (or begins one that does).
+void encode_lzw(const pc::BYTE* pixels, const pc::BYTE* either, std::size_t count, int code_size,
+                int transparent, std::vector<unsigned char>& out) {
     const int clear = 1 << code_size, end = clear + 1, first_free = clear + 2;
     constexpr int table_full = 4095;
-    // Open addressing: the key (prefix code, pixel) plus one, 0 for an empty place.
+    // Open addressing in one place a code: the key (prefix code, pixel) plus one above the
+    // code's 12 bits, 0 for an empty place; 32 KB, which the processor's nearest cache holds.
     constexpr std::uint32_t places = 8192;
-    static std::uint32_t keys[places];
-    static std::uint16_t codes[places];
-    auto place = [](std::uint32_t key) { return (key * 2654435761u) >> 19; };
+    static std::uint32_t table[places];
+    auto find = [](int prefix, int pixel) {
+        std::uint32_t key = (static_cast<std::uint32_t>(prefix) << 8 | pixel) + 1;
+        std::uint32_t at = (key * 2654435761u) >> 19;
+        while (table[at] && table[at] >> 12 != key)
+            at = (at + 1) & (places - 1);
+        return std::pair{at, key};
+    };
 
     out.push_back(static_cast<unsigned char>(code_size));
     CodeWriter writer(out);
@@ -77,36 +84,68 @@ bool encode_lzw(const pc::BYTE* pixels, std::size_t count, int code_size,
         if (next >= (1 << size) && size < 12)
             ++size;
     };
-    std::fill(std::begin(keys), std::end(keys), 0);
+    // The code's last extension, (pixel plus one) above the 12 bits of the code it gave: a run
+    // or a pattern takes it again without the search.
+    static std::uint32_t last[4096];
+    auto extended = [&](int prefix, int pixel) {
+        std::uint32_t cached = last[prefix];
+        if (cached >> 12 == static_cast<std::uint32_t>(pixel) + 1)
+            return static_cast<int>(cached & 4095);
+        auto [at, key] = find(prefix, pixel);
+        if (!table[at])
+            return -1;
+        last[prefix] = (pixel + 1) << 12 | (table[at] & 4095);
+        return static_cast<int>(table[at] & 4095);
+    };
+    // Where a pixel may be either, whether the string of code a goes on further than that of
+    // code b over the next 8 pixels, the two taken in step until one ends.
+    auto further = [&](int a, int b, std::size_t j) {
+        auto step = [&](int c, std::size_t at) {
+            int n = extended(c, pixels[at]);
+            return n < 0 && either[at] ? extended(c, transparent) : n;
+        };
+        for (const std::size_t until = std::min(count, j + 8); j < until; ++j) {
+            a = step(a, j), b = step(b, j);
+            if (a < 0 || b < 0)
+                return b < 0 && a >= 0;
+        }
+        return false;
+    };
+    std::fill(std::begin(table), std::end(table), 0);
+    std::fill(std::begin(last), std::end(last), 0);
     emit(clear);
     int current = pixels[0];
     for (std::size_t i = 1; i < count; ++i) {
-        std::uint32_t key = (static_cast<std::uint32_t>(current) << 8 | pixels[i]) + 1;
-        std::uint32_t at = place(key);
-        while (keys[at] && keys[at] != key)
-            at = (at + 1) & (places - 1);
-        if (keys[at]) {
-            current = codes[at];
+        int code = extended(current, pixels[i]);
+        if (either[i]) {
+            int instead = extended(current, transparent);
+            if (code < 0 || (instead >= 0 && further(instead, code, i + 1)))
+                code = instead;
+        }
+        if (code >= 0) {
+            current = code;
             continue;
         }
+        int start = pixels[i];
+        if (either[i] && further(transparent, start, i + 1))
+            start = transparent;
+        auto [at, key] = find(current, start);
         emit(current);
-        current = pixels[i];
-        if (out.size() > at_most)
-            return false;
         if (next >= table_full) {
             emit(clear);
             next = first_free;
             size = code_size + 1;
-            std::fill(std::begin(keys), std::end(keys), 0);
+            std::fill(std::begin(table), std::end(table), 0);
+            std::fill(std::begin(last), std::end(last), 0);
         } else {
-            keys[at] = key;
-            codes[at] = static_cast<std::uint16_t>(next++);
+            table[at] = key << 12 | next;
+            last[current] = (start + 1) << 12 | next++;
         }
+        current = start;
     }
     emit(current);
     emit(end);
     writer.finish();
-    return out.size() <= at_most;
 }
 
 void put_16(std::vector<unsigned char>& out, std::int64_t value) {
@@ -148,26 +187,30 @@ void GifRecording::frame(std::int64_t number, const displays::ShownScreen& scree
     if (frames_ && screen.appearance == appearance_)
         return;
     appearance_ = screen.appearance;
-    if (frames_)
-        changes_.back().delay_cs = slot - shown_since_cs_;
-    if (!add(screen)) {
-        changes_.back().delay_cs = 0;
+    if (!add(screen, next_))
         return;
-    }
+    if (frames_)
+        write_frame(held_, slot - shown_since_cs_);
+    std::swap(held_, next_);
     shown_since_cs_ = slot;
     ++frames_;
 }
 
-// Encodes what changed since the last frame as the next; false when the picture is the same.
-bool GifRecording::add(const displays::ShownScreen& screen) {
+// Encodes what changed since the last frame; false when the picture is the same. The first
+// frame's colours become the file's table, written ahead of it.
+bool GifRecording::add(const displays::ShownScreen& screen, Image& image) {
     constexpr int width = pc::screen_width, height = pc::screen_height;
     const bool first = !frames_;
     const auto& colours = screen.colours;
-    // The rows and columns whose colours differ from those shown so far.
+    // The rows and columns whose colours differ from those shown so far; under the same DAC, a
+    // row of the same indices is the same.
+    const bool same_colours = !first && colours == colours_;
     int left = width, right = -1, top = -1, bottom = -1;
     for (int y = 0; y < height; ++y) {
         const pc::BYTE* row = screen.pixels.data() + y * width;
         const std::uint32_t* shown = shown_.data() + y * width;
+        if (same_colours && std::equal(row, row + width, pixels_.data() + y * width))
+            continue;
         int from = 0, to = width - 1;
         while (!first && from < width && colours[row[from]] == shown[from])
             ++from;
@@ -178,31 +221,102 @@ bool GifRecording::add(const displays::ShownScreen& screen) {
         left = std::min(left, from), right = std::max(right, to);
         top = top < 0 ? y : top, bottom = y;
     }
+    pixels_ = screen.pixels;
+    colours_ = colours;
     if (top < 0)
         return false;
-    Change c{left, top, right - left + 1, bottom - top + 1, colours_of(colours), {}, {}};
-    c.pixels.resize(c.width * c.height);
-    c.kept.resize(c.width * c.height);
-    for (int y = top, k = 0; y <= bottom; ++y)
-        for (int x = left; x <= right; ++x, ++k) {
-            int i = y * width + x;
-            std::uint32_t colour = colours[screen.pixels[i]];
-            c.pixels[k] = screen.pixels[i];
-            c.kept[k] = !first && colour == shown_[i];
-            shown_[i] = colour;
-        }
-    changes_.push_back(std::move(c));
-    return true;
-}
-
-int GifRecording::colours_of(const Colours& colours) {
-    auto [at, added] = colours_ids_.try_emplace(colours, static_cast<int>(colours_.size()));
-    if (added) {
-        colours_.push_back(colours);
-        colours_used_.push_back(0);
+    if (first) {
+        global_ = colours;
+        written_ = {'G', 'I', 'F', '8', '9', 'a'};
+        put_16(written_, width);
+        put_16(written_, height);
+        written_.insert(written_.end(), {0xF7, 0, 0}); // 256 colours of 8 bits, background 0
+        put_colours(written_, global_, 256);
     }
-    ++colours_used_[at->second];
-    return at->second;
+    const int w = right - left + 1, h = bottom - top + 1;
+    indices_.resize(w * h);
+    either_.resize(w * h);
+    // Which pixels change, and the screen's indices of their colours. Through pointers of
+    // its own, since a store of bytes could be to anything.
+    bool changes[257] = {}; // and one for the pixels kept
+    bool kept_any = false;
+    pc::BYTE* const indices = indices_.data();
+    pc::BYTE* const kept = either_.data();
+    for (int y = top, k = 0; y <= bottom; ++y) {
+        const pc::BYTE* row = screen.pixels.data() + y * width;
+        std::uint32_t* shown = shown_.data() + y * width;
+        for (int x = left; x <= right; ++x, ++k) {
+            std::uint32_t colour = colours[row[x]];
+            bool same = !first && colour == shown[x];
+            indices[k] = row[x];
+            kept[k] = same;
+            changes[same ? 256 : row[x]] = true;
+            kept_any |= same;
+            shown[x] = colour;
+        }
+    }
+    // The table: the file's when the frame shows its colours, else one of the colours that
+    // change, each once, sorted, with the transparent index after them.
+    const bool local = colours != global_;
+    std::array<std::uint32_t, 256> table{};
+    std::array<int, 256> index; // in the table for each of the screen's, or -1
+    int entries = 256, transparent = -1;
+    if (local) {
+        entries = 0;
+        for (int i = 0; i < 256; ++i)
+            if (changes[i])
+                table[entries++] = colours[i];
+        std::sort(table.begin(), table.begin() + entries);
+        entries =
+            static_cast<int>(std::unique(table.begin(), table.begin() + entries) - table.begin());
+        for (int i = 0; i < 256; ++i) {
+            auto at = std::lower_bound(table.begin(), table.begin() + entries, colours[i]);
+            index[i] = at != table.begin() + entries && *at == colours[i]
+                           ? static_cast<int>(at - table.begin())
+                           : -1;
+        }
+        // With 256 colours changing, the table holds every colour the kept pixels can have.
+        if (kept_any && entries < 256)
+            transparent = entries;
+    } else {
+        // A colour that is the file's twice takes its first index, so that a picture of one
+        // colour is of one index.
+        bool used[256] = {};
+        for (int i = 0; i < 256; ++i) {
+            index[i] = static_cast<int>(std::find(global_.begin(), global_.end(), colours[i]) -
+                                        global_.begin());
+            used[index[i]] |= changes[i];
+        }
+        if (kept_any)
+            transparent = static_cast<int>(std::find(used, used + 256, false) - used);
+        transparent = transparent < 256 ? transparent : -1;
+    }
+    pc::BYTE becomes[256], either[256];
+    for (int i = 0; i < 256; ++i) {
+        becomes[i] = static_cast<pc::BYTE>(index[i] < 0 ? transparent : index[i]);
+        either[i] = index[i] >= 0 && transparent >= 0;
+    }
+    for (int k = 0; k < w * h; ++k) {
+        kept[k] &= either[indices[k]];
+        indices[k] = becomes[indices[k]];
+    }
+    // The transparent index may lie past the table, as long as the codes can say it.
+    int bits = 1, code_size = 2;
+    while (1 << bits < entries)
+        ++bits;
+    while (1 << code_size <= std::max(transparent, 3))
+        ++code_size;
+    code_size = std::max(code_size, bits);
+    image.transparent = transparent;
+    image.blocks = {0x2C};
+    for (int v : {left, top, w, h})
+        put_16(image.blocks, v);
+    image.blocks.push_back(local ? 0x80 | (bits - 1) : 0);
+    if (local)
+        put_colours(image.blocks, table, 1 << bits);
+    encode_lzw(indices_.data(), either_.data(), indices_.size(), code_size,
+               std::max(transparent, 0), image.blocks);
+    return true;
 }
 
 bool GifRecording::finish(std::int64_t end_ns) {
@@ -214,129 +328,45 @@ bool GifRecording::finish(std::int64_t end_ns) {
     }
     std::int64_t until = std::max<std::int64_t>(
         std::llround(static_cast<double>(end_ns) / ns_per_cs), shown_since_cs_ + slot_cs);
-    changes_.back().delay_cs = until - shown_since_cs_;
+    write_frame(held_, until - shown_since_cs_);
     seconds_ = static_cast<double>(until) / 100;
-    write_file();
+    written_.push_back(0x3B);
+    write(written_);
     if (std::fclose(std::exchange(out_, nullptr)) != 0)
         cannot_write(std::strerror(errno));
     return true;
 }
 
-// The frame's indices in the file: the file's own colours when the frame shows those, else a
-// table of its own of the colours it shows, each once, sorted.
-GifRecording::FrameColours GifRecording::frame_colours(const Change& c, int global) const {
-    const Colours& colours = colours_[c.colours];
-    FrameColours f{c.colours != global, colours, 256, {}};
-    if (!f.local) {
-        for (int i = 0; i < 256; ++i)
-            f.index[i] = i;
-        return f;
-    }
-    bool seen[256] = {};
-    for (pc::BYTE p : c.pixels)
-        seen[p] = true;
-    std::array<std::pair<std::uint32_t, int>, 256> shown;
-    int count = 0;
-    for (int i = 0; i < 256; ++i)
-        if (seen[i])
-            shown[count++] = {colours[i], i};
-    std::sort(shown.begin(), shown.begin() + count);
-    f.entries = 0;
-    for (int k = 0; k < count; ++k) {
-        if (!k || shown[k].first != shown[k - 1].first)
-            f.table[f.entries++] = shown[k].first;
-        f.index[shown[k].second] = f.entries - 1;
-    }
-    return f;
-}
-
-// The frame's image data, the pixels kept from the last frame transparent when that is
-// smaller: with a quarter of them kept or more the transparent image is taken as it is (the
-// opaque one was seldom smaller, and by a few bytes), else the opaque image is encoded until it
-// is the larger.
-GifRecording::Image GifRecording::encode_image(const Change& c, const FrameColours& f) {
-    std::vector<pc::BYTE> image(c.pixels.size());
-    bool changes[256] = {};
-    std::size_t kept_pixels = 0;
-    for (std::size_t i = 0; i < image.size(); ++i) {
-        image[i] = static_cast<pc::BYTE>(f.index[c.pixels[i]]);
-        changes[image[i]] |= !c.kept[i];
-        kept_pixels += c.kept[i];
-    }
-    Image e;
-    e.transparent = static_cast<int>(std::find(changes, changes + 256, false) - changes);
-    // The table holds the transparent index too, when there is room for it.
-    int needed = std::max(f.entries, f.local && kept_pixels ? std::min(e.transparent + 1, 256) : 1);
-    while (1 << e.bits < needed)
-        ++e.bits;
-    int code_size = std::max(e.bits, 2);
-    if (kept_pixels && e.transparent < (1 << e.bits)) {
-        std::vector<pc::BYTE> clear = image;
-        for (std::size_t i = 0; i < clear.size(); ++i)
-            if (c.kept[i])
-                clear[i] = static_cast<pc::BYTE>(e.transparent);
-        encode_lzw(clear.data(), clear.size(), code_size, e.data);
-    }
-    if (e.data.empty())
-        e.transparent = -1;
-    std::vector<unsigned char> opaque;
-    if ((e.data.empty() || kept_pixels * 4 < image.size()) &&
-        encode_lzw(image.data(), image.size(), code_size, opaque,
-                   e.data.empty() ? SIZE_MAX : e.data.size())) {
-        e.data = std::move(opaque);
-        e.transparent = -1;
-    }
-    return e;
-}
-
-// The frame's blocks: its graphics control (left in place when the next comes, its delay, its
+// The frame's graphics control (left in place when the next comes, its delay, its
 // transparency) and its image. A frame that lasts past the longest delay is followed by one
 // transparent pixel for each longest delay more.
-void GifRecording::write_change(std::vector<unsigned char>& out, const Change& c, int global) {
-    if (!c.delay_cs)
-        return;
-    const FrameColours f = frame_colours(c, global);
-    const Image e = encode_image(c, f);
-    std::vector<unsigned char> nothing;
-    const pc::BYTE none = 0;
-    for (std::int64_t from = 0; from < c.delay_cs; from += longest_delay_cs) {
+void GifRecording::write_frame(const Image& image, std::int64_t delay_cs) {
+    for (std::int64_t from = 0; from < delay_cs; from += longest_delay_cs) {
         bool again = from > 0;
-        out.insert(out.end(), {0x21, 0xF9, 4});
-        out.push_back(1 << 2 | (again || e.transparent >= 0));
-        put_16(out, std::min(c.delay_cs - from, longest_delay_cs));
-        out.insert(out.end(),
-                   {static_cast<unsigned char>(again ? 0 : std::max(e.transparent, 0)), 0});
-        out.push_back(0x2C);
-        for (int v :
-             {again ? 0 : c.left, again ? 0 : c.top, again ? 1 : c.width, again ? 1 : c.height})
-            put_16(out, v);
-        if (again) {
-            out.push_back(0);
-            if (nothing.empty())
-                encode_lzw(&none, 1, 8, nothing);
-            out.insert(out.end(), nothing.begin(), nothing.end());
-            ++frames_;
+        written_.insert(written_.end(), {0x21, 0xF9, 4});
+        written_.push_back(1 << 2 | (again || image.transparent >= 0));
+        put_16(written_, std::min(delay_cs - from, longest_delay_cs));
+        written_.insert(
+            written_.end(),
+            {static_cast<unsigned char>(again ? 0 : std::max(image.transparent, 0)), 0});
+        if (!again) {
+            written_.insert(written_.end(), image.blocks.begin(), image.blocks.end());
             continue;
         }
-        out.push_back(f.local ? 0x80 | (e.bits - 1) : 0);
-        if (f.local)
-            put_colours(out, f.table, 1 << e.bits);
-        out.insert(out.end(), e.data.begin(), e.data.end());
+        written_.push_back(0x2C);
+        for (int v : {0, 0, 1, 1})
+            put_16(written_, v);
+        written_.push_back(0);
+        const pc::BYTE none = 0, transparent = 1;
+        encode_lzw(&none, &transparent, 1, 8, 0, written_);
+        ++frames_;
     }
+    write(written_);
+    written_.clear();
 }
 
-void GifRecording::write_file() {
-    int global = static_cast<int>(std::max_element(colours_used_.begin(), colours_used_.end()) -
-                                  colours_used_.begin());
-    std::vector<unsigned char> out = {'G', 'I', 'F', '8', '9', 'a'};
-    put_16(out, pc::screen_width);
-    put_16(out, pc::screen_height);
-    out.insert(out.end(), {0xF7, 0, 0}); // a table of 256 colours of 8 bits, background 0
-    put_colours(out, colours_[global], 256);
-    for (const Change& c : changes_)
-        write_change(out, c, global);
-    out.push_back(0x3B);
-    if (std::fwrite(out.data(), 1, out.size(), out_) != out.size() || std::fflush(out_) != 0)
+void GifRecording::write(const std::vector<unsigned char>& bytes) {
+    if (std::fwrite(bytes.data(), 1, bytes.size(), out_) != bytes.size())
         cannot_write(std::strerror(errno));
 }
 

@@ -1,14 +1,14 @@
 // The run as an animated GIF of at most 50 frames a second, the speed every viewer plays. Each
 // frame holds only the rectangle that changed, the pixels in it that did not change transparent
-// where that is smaller; the colour table used most is the file's own, and a frame carries one
-// only when its colours differ from it.
+// or their colour, whichever encodes shorter; the file's colour table is the first frame's, and
+// a frame of other colours carries a table of the colours that change. Written as the run goes:
+// a frame waits only for the next, which gives its delay.
 #pragma once
 
 #include "recording.h"
 
 #include <array>
 #include <cstdio>
-#include <map>
 #include <vector>
 
 namespace record {
@@ -22,44 +22,26 @@ class GifRecording : public Recording {
     void abandon() override;
 
   private:
-    using Colours = std::array<std::uint32_t, 256>;
-    // A frame as it changes the picture, kept until the file's colour table is known.
-    struct Change {
-        int left, top, width, height;
-        int colours;                  // in colours_
-        std::vector<pc::BYTE> pixels; // the rectangle's indices
-        std::vector<pc::BYTE> kept;   // 1 for each pixel as the last frame left it
-        std::int64_t delay_cs = 0;
-    };
-
-    // How a frame's indices stand in the file.
-    struct FrameColours {
-        bool local;                 // a table of the frame's own
-        Colours table;              // that table, or the file's
-        int entries;                // the colours in it
-        std::array<int, 256> index; // the file's or the table's index for each of the screen's
-    };
-    // A frame's image data and how it is to be read.
+    // A frame's image, all of it but its graphics control, which waits for its delay.
     struct Image {
-        std::vector<unsigned char> data;
-        int transparent = -1; // the index that keeps the pixel below, or -1
-        int bits = 1;         // of the table's size
+        std::vector<unsigned char> blocks; // descriptor, table and data
+        int transparent = -1;              // the index that keeps the pixel below, or -1
     };
 
-    bool add(const displays::ShownScreen& screen);
-    int colours_of(const Colours& colours);
-    FrameColours frame_colours(const Change& change, int global) const;
-    static Image encode_image(const Change& change, const FrameColours& colours);
-    void write_change(std::vector<unsigned char>& out, const Change& change, int global);
-    void write_file();
+    bool add(const displays::ShownScreen& screen, Image& image);
+    void write_frame(const Image& image, std::int64_t delay_cs);
+    void write(const std::vector<unsigned char>& bytes);
 
     std::FILE* out_ = nullptr;
-    std::vector<Change> changes_;
-    std::vector<Colours> colours_;       // every table the frames use
-    std::vector<long> colours_used_;     // by how many frames, for each of them
-    std::map<Colours, int> colours_ids_; // where each is in colours_
+    std::array<std::uint32_t, 256> global_{};                  // the file's colour table
     std::array<std::uint32_t, pc::frame_buffer_size> shown_{}; // as the GIF shows it so far
-    std::int64_t appearance_ = 0; // the screen's in the frame begun last
+    std::array<pc::BYTE, pc::frame_buffer_size> pixels_{};     // the screen's, taken last
+    std::array<std::uint32_t, 256> colours_{};                 // and its colours
+    Image held_, next_;                  // the frame that waits for its delay, the one after
+    std::vector<pc::BYTE> indices_;      // of the rectangle in the frame's table
+    std::vector<pc::BYTE> either_;       // 1 where the transparent index would do as well
+    std::vector<unsigned char> written_; // what goes out next
+    std::int64_t appearance_ = 0;        // the screen's in the frame begun last
     std::int64_t next_slot_cs_ = 0;
     std::int64_t shown_since_cs_ = 0;
 };
