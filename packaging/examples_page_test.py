@@ -9,7 +9,8 @@ its key wait the page's frame is the picture its headless run wrote, pixel for p
 canvas holds that picture enlarged by a whole factor without smoothing, that the key hint shows,
 and that a key ends the program with status 0; and, with the programs of web_ends/, that a key
 and a tap reach the program, and that main's status and its atexit handler's line reach the
-page whether a key or a timer woke it last, or a picture the page lacks ended it.
+page whether a key or a timer woke it last, or a picture the page lacks ended it (which the
+page names).
 
 usage: examples_page_test.py WEB_BUILD SOURCE_DIR NATIVE_BUILD
 """
@@ -25,9 +26,8 @@ from pathlib import Path
 from PIL import Image
 
 source = Path(sys.argv[2]).resolve()
-sys.path.insert(0, str(source / "programs" / "web"))
-from browser_test import LIMIT, Page, Processes, Server, check, failures  # noqa: E402
-from taviro_test_support import wait_until  # noqa: E402
+sys.path.insert(0, str(source / "tests" / "support"))
+from browser_support import Page, Processes, Server, check, failures  # noqa: E402
 
 EXAMPLES = ["greeting", "fade", "text", "sprites"]
 
@@ -100,6 +100,9 @@ def ending(page, url, name, action, waits, status, output):
           f"{name}: status {status} after {waits} waits, main's own, with {output!r} printed")
     check(page.text("line").endswith(f"{name} ended with status {status}."),
           f"{name}: the page tells of the end")
+    if name == "ends-missing":
+        check("The file exd0.dat is missing: the server answered 404" in page.text("line"),
+              f"{name}: the page names the file the server lacks")
 
 
 def main():

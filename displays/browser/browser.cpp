@@ -17,7 +17,8 @@
 
 namespace {
 
-// The page's side, in its script (page/page.js here, or the intro's). The bodies are JavaScript.
+// The page's side, in the display's script (page/display.js), which every page loads. The bodies
+// are JavaScript.
 // clang-format off
 EM_JS(void, page_show_screen, (const pc::BYTE* rgba, int bytes), {
     Module.taviroShow(HEAPU8.subarray(rgba, rgba + bytes));

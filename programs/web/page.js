@@ -1,13 +1,12 @@
 "use strict";
-// The page around the intro: its display, its keys and taps, the files it loads, its layout and
-// what it says, in English or Korean (words.js), when it cannot run. The intro's 320 x 200 screen
-// is shown on a 4:3 picture as large as the window allows beside the controls, the captions and
-// the hint: the page enlarges the screen by whole multiples, up to two, into the canvas, and the
-// browser's compositor smooths the canvas to the picture's size, so that painting costs the same
-// at any size. (The compositor's work grows with the canvas: three times costs more than twice,
-// for a barely sharper picture.)
+// The page around the intro, on the browser display's script (display.js): its layout, its
+// controls and captions, and what it says, in English or Korean (words.js), when it cannot run.
+// The intro's 320 x 200 screen is shown on a 4:3 picture as large as the window allows beside the
+// controls, the captions and the hint: the screen is enlarged by whole multiples, up to two, into
+// the canvas, and the browser's compositor smooths the canvas to the picture's size, so that
+// painting costs the same at any size. (The compositor's work grows with the canvas: three times
+// costs more than twice, for a barely sharper picture.)
 const element = id => document.getElementById(id);
-const screen = element("screen");
 const status = element("status");
 const hint = element("hint");
 const announce = element("announce");
@@ -22,14 +21,8 @@ const shows = element("shows");
 const korean = element("korean");
 const english = element("english");
 const again = element("again");
-const screenWidth = 320, screenHeight = 200, largestMultiple = 2;
-const fetchLimitMs = 30000; // a data file that has not come by then is missing
+const largestMultiple = 2;
 const restingMs = 3000; // the controls fade in full screen after this long without the pointer
-const shown = new ImageData(screenWidth, screenHeight); // RGBA, as the intro handed it over
-const small = document.createElement("canvas");
-small.width = screenWidth;
-small.height = screenHeight;
-let painting = false;
 
 // What the visitor chose, kept for the next visit where the browser lets the page keep it.
 function remembered(name) {
@@ -50,20 +43,6 @@ const preferred = navigator.languages.find(l => /^(ko|en)\b/i.test(l)) || "en";
 let language = remembered("language") || (/^ko/i.test(preferred) ? "ko" : "en");
 let captionsOn = remembered("captions") === "on";
 const said = () => words[language];
-
-function paint() {
-  painting = false;
-  small.getContext("2d").putImageData(shown, 0, 0);
-  const s = screen.getContext("2d");
-  s.imageSmoothingEnabled = false;
-  s.drawImage(small, 0, 0, screen.width, screen.height);
-}
-function repaint() {
-  if (!painting) {
-    painting = true;
-    requestAnimationFrame(paint);
-  }
-}
 
 // The places of the picture and the captions, as page.css lays them out before the script runs,
 // with the picture on whole device pixels so that none of its edges is blended. In a wide window
@@ -104,9 +83,7 @@ function fit() {
   again.style.top = (message.hidden ? top + h / 2 : end.bottom - 40) + "px";
   const multiple = (device, size) =>
       Math.min(largestMultiple, Math.max(1, Math.floor(device / size)));
-  screen.width = screenWidth * multiple(w * ratio, screenWidth);
-  screen.height = screenHeight * multiple(h * ratio, screenHeight);
-  repaint();
+  scaleCanvas(multiple(w * ratio, screenWidth), multiple(h * ratio, screenHeight));
 }
 addEventListener("resize", fit);
 
@@ -126,24 +103,6 @@ function wake() {
 addEventListener("pointermove", wake);
 document.addEventListener("fullscreenchange", wake);
 
-// The test interface: key waits so far, the screen as shown (320 x 200 RGB), the exit status
-// (null while the intro runs) and the intro's standard output so far.
-const taviro = {
-  waits: 0,
-  status: null,
-  output: "",
-  frame() {
-    const rgb = new Uint8Array(screenWidth * screenHeight * 3);
-    for (let i = 0, j = 0; i < rgb.length; i += 3, j += 4) {
-      rgb[i] = shown.data[j];
-      rgb[i + 1] = shown.data[j + 1];
-      rgb[i + 2] = shown.data[j + 2];
-    }
-    return rgb;
-  },
-};
-window.taviro = taviro;
-let errors = "";
 let keyPressed = false;
 
 // What the page says in place of the picture, in the visitor's language, with what the intro
@@ -162,46 +121,29 @@ function say(what, details = "") {
   fit();
 }
 
-// Straight to the program's exports: ccall would take a call made while the intro sleeps for
-// one more sleeper, and the runtime would never end. Nothing is a key before the first wait, so
-// that input while the page loads skips no page.
-function key(name) {
-  if (taviro.status !== null || !Module.calledRun || taviro.waits === 0)
-    return;
+// The hint goes with the first key.
+function keyGiven() {
   if (!keyPressed) {
     keyPressed = true;
     hint.hidden = true;
     fit();
   }
-  Module.stringToUTF8(name, Module._taviro_key_name(), 32);
-  Module._taviro_key();
 }
-// The browser keeps its own keys: F5, F11, F12, Tab, and those with Ctrl, Alt or Meta (but the
-// characters typed with AltGr); at the end the buttons take the keys.
+// Tab and Alt+Enter, which display.js leaves to the browser, are the controls'.
 addEventListener("keydown", e => {
   if (e.key === "Tab")
     wake();
   if (e.altKey && !e.ctrlKey && e.key === "Enter") {
     toggleFullScreen();
     e.preventDefault();
-    return;
   }
-  const altGr = e.getModifierState("AltGraph") && e.key.length === 1;
-  if (taviro.status !== null || e.key === "Tab" || /^F(5|11|12)$/.test(e.key) ||
-      (!altGr && (e.ctrlKey || e.altKey || e.metaKey)) || e.target instanceof HTMLButtonElement)
-    return;
-  key(e.key);
-  e.preventDefault();
 });
 // A click or tap anywhere is Enter, each tap one, but on the controls and the margin around them;
 // a double click of a mouse toggles full screen instead of counting twice.
 let pointer = "mouse";
 addEventListener("pointerdown", e => pointer = e.pointerType);
 const onControls = e => e.target instanceof HTMLButtonElement || controls.contains(e.target);
-addEventListener("click", e => {
-  if (!onControls(e) && (pointer !== "mouse" || e.detail <= 1))
-    key("Enter");
-});
+const tapIsKey = e => !onControls(e) && (pointer !== "mouse" || e.detail <= 1);
 addEventListener("dblclick", e => {
   if (pointer === "mouse" && !onControls(e))
     toggleFullScreen();
@@ -271,112 +213,28 @@ languageButton.addEventListener("click", () => {
   fit();
 });
 
-function ended(code) {
-  taviro.status = code;
+function ended(code, problem, introSaid) {
   hint.hidden = true;
   announce.textContent = "";
   current = -1;
   showStory();
   captions.hidden = true;
-  const problem = fileProblems[Module.taviroOpened];
   if (problem)
-    say(problem, (taviro.output + errors).trim());
+    say(problem, introSaid);
   else if (code !== 0)
-    say(t => (taviro.output + errors).trim() || t.endedWith(code));
+    say(t => introSaid || t.endedWith(code));
   again.hidden = false;
   fit();
   again.focus();
 }
 
-let filesWanted = 0, filesIn = 0, firstFile = null;
-const fileProblems = {}; // by name: what the page says of a file that did not come
-function showProgress() {
+function showProgress(filesIn, filesWanted) {
   loadingWords = t => Module.calledRun ? t.loadingFiles(filesIn, filesWanted) : t.loadingProgram;
   if (!taviro.waits)
     hint.textContent = loadingWords(said());
+  if (filesIn && filesIn === filesWanted)
+    keepForOffline();
 }
-
-// A data file's bytes, or null when the server has none: an error status, a web page in its
-// place (a server that answers every path with its index) or nothing in time.
-async function fetchFile(name) {
-  const abort = new AbortController();
-  const limit = setTimeout(() => abort.abort(), fetchLimitMs);
-  try {
-    const response = await fetch(name, {signal: abort.signal});
-    const answer = `${response.status}${response.statusText ? " " + response.statusText : ""}`;
-    if (!response.ok) {
-      fileProblems[name] = t => t.fileMissing(name, answer);
-      return null;
-    }
-    const bytes = new Uint8Array(await response.arrayBuffer());
-    const start = new TextDecoder().decode(bytes.subarray(0, 64)).trimStart().toLowerCase();
-    if (/^text\/html/i.test(response.headers.get("Content-Type") || "") ||
-        start.startsWith("<!doctype html") || start.startsWith("<html")) {
-      fileProblems[name] = t => t.fileWebPage(name);
-      return null;
-    }
-    return bytes;
-  } catch {
-    fileProblems[name] = t => t.fileLate(name);
-    return null;
-  } finally {
-    clearTimeout(limit);
-    ++filesIn;
-    showProgress();
-    if (filesIn === filesWanted)
-      keepForOffline();
-  }
-}
-
-// A policy without 'wasm-unsafe-eval' stops the program before it starts.
-let policyBlocksProgram = false;
-addEventListener("securitypolicyviolation", e => {
-  if (e.blockedURI === "wasm-eval")
-    policyBlocksProgram = true;
-});
-
-var Module = {
-  print(text) { taviro.output += text + "\n"; },
-  // What the intro says on its standard error, such as data that looks wrong, is a notice
-  // beside the picture while it runs; before, only the runtime speaks, of the program's file.
-  printErr(text) {
-    if (!Module.calledRun)
-      return;
-    errors += text + "\n";
-    notice.textContent = errors.trim();
-    notice.hidden = false;
-  },
-  taviroShow(rgba) {
-    shown.data.set(rgba);
-    repaint();
-  },
-  taviroKeyWait() {
-    ++taviro.waits;
-    showPage(taviro.waits - 1);
-    if (taviro.waits === 1)
-      hint.textContent = said().hint;
-  },
-  // The bytes of a data file beside the page, or null if there are none in time. The first,
-  // which the first picture needs, comes alone; the others are asked for together once it is in.
-  taviroFetch(name) {
-    ++filesWanted;
-    showProgress();
-    if (!firstFile)
-      return firstFile = fetchFile(name);
-    return firstFile.then(() => fetchFile(name));
-  },
-  onExit: ended,
-  onAbort(what) {
-    if (!Module.calledRun) {
-      const blocked = policyBlocksProgram || /Refused to compile or instantiate/.test(what);
-      say(t => blocked ? t.policyBlocks : t.programMissing("taviro.wasm"));
-      taviro.status = -1;
-    } else {
-      errors += said().stopped(what) + "\n";
-      ended(-1);
-    }
-  },
-};
 
 // Once everything is in, the service worker keeps the site's files for visits without a network;
 // a new version that it installs meanwhile plays from the next visit, which a notice says.
@@ -389,21 +247,24 @@ if ("serviceWorker" in navigator && navigator.serviceWorker.controller) {
                                            () => element("update").hidden = false);
 }
 
-function start() {
-  speak();
-  captions.setAttribute("aria-pressed", captionsOn);
-  fit();
-  if (location.protocol === "file:")
-    return say(t => t.asFile);
-  if (typeof WebAssembly !== "object")
-    return say(t => t.noWebAssembly);
-  showProgress();
-  const program = document.createElement("script");
-  program.src = "taviro.js";
-  program.onerror = () => {
-    say(t => t.programMissing("taviro.js"));
-    taviro.status = -1;
-  };
-  document.body.append(program);
-}
-start();
+speak();
+captions.setAttribute("aria-pressed", captionsOn);
+fit();
+runProgram("taviro", {
+  keyWait() {
+    showPage(taviro.waits - 1);
+    if (taviro.waits === 1)
+      hint.textContent = said().hint;
+  },
+  keyGiven,
+  tapIsKey,
+  progress: showProgress,
+  // What the intro says on its standard error, such as data that looks wrong, is a notice
+  // beside the picture while it runs.
+  stderr(lines) {
+    notice.textContent = lines;
+    notice.hidden = false;
+  },
+  ended,
+  cannotRun: say,
+});
