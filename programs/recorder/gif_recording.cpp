@@ -237,24 +237,26 @@ bool GifRecording::add(const displays::ShownScreen& screen, Image& image) {
     indices_.resize(w * h);
     either_.resize(w * h);
     // Which pixels change, and the screen's indices of their colours. Through pointers of
-    // its own, since a store of bytes could be to anything.
-    bool changes[257] = {}; // and one for the pixels kept
-    bool kept_any = false;
+    // its own, since a store of bytes could be to anything; without branches, since which
+    // pixels are kept follows no pattern the processor could learn.
+    bool changes[512] = {}; // then the indices of the pixels kept
+    const unsigned later = !first;
     pc::BYTE* const indices = indices_.data();
     pc::BYTE* const kept = either_.data();
     for (int y = top, k = 0; y <= bottom; ++y) {
         const pc::BYTE* row = screen.pixels.data() + y * width;
         std::uint32_t* shown = shown_.data() + y * width;
         for (int x = left; x <= right; ++x, ++k) {
-            std::uint32_t colour = colours[row[x]];
-            bool same = !first && colour == shown[x];
-            indices[k] = row[x];
-            kept[k] = same;
-            changes[same ? 256 : row[x]] = true;
-            kept_any |= same;
+            const unsigned i = row[x];
+            const std::uint32_t colour = colours[i];
+            const unsigned same = (colour == shown[x]) & later;
+            indices[k] = static_cast<pc::BYTE>(i);
+            kept[k] = static_cast<pc::BYTE>(same);
+            changes[same << 8 | i] = true;
             shown[x] = colour;
         }
     }
+    const bool kept_any = std::find(changes + 256, changes + 512, true) != changes + 512;
     // The table: the file's when the frame shows its colours, else one of the colours that
     // change, each once, sorted, with the transparent index after them.
     const bool local = colours != global_;
