@@ -210,6 +210,15 @@ TAVIRO_CODES_TARGET std::uint64_t nibble_masks(unsigned bits) {
     return _pdep_u64(bits, nibble_ones) * 0xF;
 }
 
+// Of the bytes that look like runs' codes (bit i for byte i), those that are: a run's code byte
+// makes the next byte its value, so that a series of bytes that look like runs alternates from
+// its start, and the borrows of one subtraction find each series' start.
+std::uint32_t run_code_bits(std::uint32_t run_bytes) {
+    constexpr std::uint32_t odd_bits = 0xAAAAAAAA;
+    std::uint32_t series = ((run_bytes << 1 | odd_bits) - run_bytes) ^ odd_bits;
+    return series & run_bytes;
+}
+
 // Runs of one or two bytes, four or eight of them stored by one byte shuffle of their codes. At
 // (1 << n) | lengths, for n runs whose bit i in lengths is set when run i is two bytes long:
 // which byte of the codes each stored byte is (80h: none, a zero), and how many bytes they make.
@@ -234,7 +243,8 @@ constexpr ShortRunShuffles short_run_shuffles;
 // If the first eight codes, or else the first four, are runs of one or two bytes: stores them
 // 16 bytes wide at position, moves position past them and returns how many code bytes they
 // were; else 0. Reads 16 code bytes.
-TAVIRO_CODES_TARGET unsigned store_short_runs(const BYTE* codes, BYTE* row, unsigned& position) {
+[[gnu::always_inline]] TAVIRO_CODES_TARGET inline unsigned
+store_short_runs(const BYTE* codes, BYTE* row, unsigned& position, unsigned) {
     __m128i in = _mm_loadu_si128(reinterpret_cast<const __m128i*>(codes));
     __m128i code = _mm_and_si128(in, _mm_set1_epi16(0xFF));
     __m128i twos = _mm_cmpeq_epi16(code, _mm_set1_epi16(0xC2));
@@ -272,12 +282,8 @@ TAVIRO_CODES_TARGET unsigned store_short_codes(const BYTE* codes, BYTE* row, uns
     auto run_bytes = static_cast<std::uint32_t>(_mm_movemask_epi8(runs));
     auto long_bytes = static_cast<std::uint32_t>(_mm_movemask_epi8(
         _mm_cmpgt_epi8(_mm_and_si128(in, _mm_set1_epi8(0x3F)), _mm_set1_epi8(4))));
-    // A run's code byte makes the next byte its value, so that a series of bytes that look like
-    // runs alternates from its start: the borrows of one subtraction find each series' start.
-    constexpr std::uint32_t odd_bits = 0xAAAAAAAA;
-    std::uint32_t series = ((run_bytes << 1 | odd_bits) - run_bytes) ^ odd_bits;
-    std::uint32_t run_codes = series & run_bytes;
-    std::uint32_t literals = ~(series | run_bytes) & 0xFFFF;
+    std::uint32_t run_codes = run_code_bits(run_bytes);
+    std::uint32_t literals = ~(run_bytes | run_codes << 1) & 0xFFFF;
     // The codes before the first longer run, or before a run whose value lies past the 16.
     unsigned cut =
         std::min(_tzcnt_u32((run_codes & long_bytes) | 1u << 16), 16 - (run_codes >> 15));
@@ -325,6 +331,90 @@ TAVIRO_CODES_TARGET unsigned store_short_codes(const BYTE* codes, BYTE* row, uns
     position += made;
     return cut;
 }
+
+#define TAVIRO_WIDE_TARGET __attribute__((target("avx2,popcnt,bmi,bmi2")))
+
+// One step of a binary search of ends for each row byte at: code moves on by step where the end
+// of code + step - 1 lies at or before at.
+[[gnu::always_inline]] TAVIRO_WIDE_TARGET inline __m256i search_step(__m256i code, __m256i end,
+                                                                     __m256i at, char step) {
+    __m256i probe = _mm256_shuffle_epi8(end, _mm256_add_epi8(code, _mm256_set1_epi8(step - 1)));
+    return _mm256_add_epi8(
+        code, _mm256_andnot_si256(_mm256_cmpgt_epi8(probe, at), _mm256_set1_epi8(step)));
+}
+
+// Where the first cut of 16 code bytes end.
+[[gnu::always_inline]] TAVIRO_WIDE_TARGET inline unsigned end_at(__m128i ends, unsigned cut) {
+    return static_cast<unsigned>(_mm_cvtsi128_si32(
+               _mm_shuffle_epi8(ends, _mm_cvtsi32_si128(static_cast<int>(cut - 1))))) &
+           0xFF;
+}
+
+// The codes of 16 code bytes at once, of any kind, while they make at most 64 bytes, and up to
+// the one that ends the row at stored. Each code byte's length (a literal 1, a run's code its
+// count, a run's value 0) summed from the first gives where each code ends in the row; each
+// row byte is then the code whose end is the first past it, found by a binary search of those
+// ends, and one byte shuffle stores each 32. Stores up to 64 bytes from position, moves position
+// past the codes taken and returns how many code bytes they were; 0 when the first code is a
+// run of more than 32 bytes, which store_code's four stores take sooner. Reads 16 code bytes.
+[[gnu::always_inline]] TAVIRO_WIDE_TARGET inline unsigned
+store_codes_wide(const BYTE* codes, BYTE* row, unsigned& position, unsigned stored) {
+    if (codes[0] > 0xE0)
+        return 0;
+    __m128i in = _mm_loadu_si128(reinterpret_cast<const __m128i*>(codes));
+    __m128i top = _mm_set1_epi8(static_cast<char>(0xC0));
+    __m128i runs = _mm_cmpeq_epi8(_mm_and_si128(in, top), top);
+    auto run_bytes = static_cast<std::uint32_t>(_mm_movemask_epi8(runs));
+    std::uint32_t run_codes = run_code_bits(run_bytes);
+    std::uint32_t code_starts = run_codes | (~(run_bytes | run_codes << 1) & 0xFFFF);
+    __m128i bit = _mm_setr_epi8(1, 2, 4, 8, 16, 32, 64, -128, 1, 2, 4, 8, 16, 32, 64, -128);
+    __m128i run_code = _mm_cmpeq_epi8(
+        _mm_and_si128(
+            _mm_shuffle_epi8(_mm_cvtsi32_si128(static_cast<int>(run_codes)),
+                             _mm_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1)),
+            bit),
+        bit);
+    __m128i lengths = _mm_or_si128(
+        _mm_and_si128(run_code, _mm_and_si128(in, _mm_set1_epi8(0x3F))),
+        _mm_andnot_si128(_mm_or_si128(runs, _mm_slli_si128(run_code, 1)), _mm_set1_epi8(1)));
+    __m128i ends = _mm_adds_epu8(lengths, _mm_slli_si128(lengths, 1));
+    ends = _mm_adds_epu8(ends, _mm_slli_si128(ends, 2));
+    ends = _mm_adds_epu8(ends, _mm_slli_si128(ends, 4));
+    ends = _mm_adds_epu8(ends, _mm_slli_si128(ends, 8));
+    __m128i begins = _mm_sub_epi8(ends, lengths);
+    // All the codes whose bytes lie in the 16 (a run at the last byte has its value past them),
+    // unless they make more than 64 bytes or reach the row's end: then the codes that end
+    // within 64 and begin before the row's end. The cut waits only for which bytes are codes.
+    unsigned cut = 16 - (run_codes >> 15);
+    unsigned made = end_at(ends, cut);
+    unsigned room = stored - position;
+    if (made > 64 || made >= room) [[unlikely]] {
+        auto before = static_cast<char>(std::min(room, 64u));
+        auto past = static_cast<std::uint32_t>(
+            _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(ends, _mm_set1_epi8(65)), ends)) |
+            _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(begins, _mm_set1_epi8(before)), begins)));
+        cut = _tzcnt_u32((past & code_starts) | (run_codes & 0x8000) | 1u << 16);
+        made = end_at(ends, cut);
+    }
+    __m256i end = _mm256_broadcastsi128_si256(_mm_min_epu8(ends, _mm_set1_epi8(127)));
+    // Row byte j is the code byte that as many ends as lie at or before j count from the first.
+    __m256i at = _mm256_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18,
+                                  19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31);
+    // A literal stores itself, a run its value, the byte after its code.
+    __m256i source =
+        _mm256_broadcastsi128_si256(_mm_blendv_epi8(in, _mm_srli_si128(in, 1), run_code));
+    for (unsigned half = 0; half < made; half += 32) {
+        __m256i code = search_step(_mm256_setzero_si256(), end, at, 8);
+        code = search_step(code, end, at, 4);
+        code = search_step(code, end, at, 2);
+        code = search_step(code, end, at, 1);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(row + position + half),
+                            _mm256_shuffle_epi8(source, code));
+        at = _mm256_add_epi8(at, _mm256_set1_epi8(32));
+    }
+    position += made;
+    return cut;
+}
 #endif
 
 // Decodes the codes in memory from position on, as long as the row is shorter than length and
@@ -349,7 +439,7 @@ decode_codes_with(BYTE* row, unsigned position, unsigned length, bool& coded, Sh
     while (position < stored && next < wide_stop) {
         bool wide = static_cast<int>(position) <= wide_end;
         if (wide) {
-            if (unsigned taken = short_runs(next, row, position)) {
+            if (unsigned taken = short_runs(next, row, position, stored)) {
                 next += taken;
                 continue;
             }
@@ -395,7 +485,7 @@ decode_codes_with(BYTE* row, unsigned position, unsigned length, bool& coded, Sh
 
 unsigned decode_codes_plain(BYTE* row, unsigned position, unsigned length, bool& coded) {
     return decode_codes_with(
-        row, position, length, coded, [](const BYTE*, BYTE*, unsigned&) { return 0u; },
+        row, position, length, coded, [](const BYTE*, BYTE*, unsigned&, unsigned) { return 0u; },
         [](const BYTE*, BYTE*, unsigned&, unsigned) { return 0u; });
 }
 
@@ -411,8 +501,17 @@ bool has_shuffles_and_bit_deposits() {
     return __builtin_cpu_supports("ssse3") && __builtin_cpu_supports("popcnt") &&
            __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2");
 }
-const auto decode_codes =
-    has_shuffles_and_bit_deposits() ? decode_codes_by_shuffles : decode_codes_plain;
+TAVIRO_WIDE_TARGET unsigned decode_codes_wide(BYTE* row, unsigned position, unsigned length,
+                                              bool& coded) {
+    return decode_codes_with(row, position, length, coded, store_short_runs, store_codes_wide);
+}
+bool has_wide_shuffles() {
+    __builtin_cpu_init();
+    return has_shuffles_and_bit_deposits() && __builtin_cpu_supports("avx2");
+}
+const auto decode_codes = has_wide_shuffles()               ? decode_codes_wide
+                          : has_shuffles_and_bit_deposits() ? decode_codes_by_shuffles
+                                                            : decode_codes_plain;
 #else
 const auto decode_codes = decode_codes_plain;
 #endif
