@@ -51,7 +51,8 @@ BYTE PCXPalette[palette_block];
 // PCXFp is read in large blocks, and the header, the rows and the palette block are taken out
 // of them in file order, so that the row decoder works from memory.
 struct PictureInput {
-    alignas(4096) BYTE block[65536];
+    // The wide steps read up to 33 bytes from a code, past the end of what was read.
+    alignas(4096) BYTE block[65536 + 64];
     const BYTE* next = block;
     const BYTE* end = block;
     bool ended = false; // a read came short: the file has no more, and is not asked again
@@ -104,9 +105,10 @@ void close_picture() {
 bool next_block() {
     if (PCXInput.ended)
         return false;
-    ssize_t read = ::read(fileno(PCXFp), PCXInput.block, sizeof PCXInput.block);
+    constexpr std::size_t size = 65536;
+    ssize_t read = ::read(fileno(PCXFp), PCXInput.block, size);
     std::size_t got = read > 0 ? static_cast<std::size_t>(read) : 0;
-    PCXInput.ended = got < sizeof PCXInput.block;
+    PCXInput.ended = got < size;
     PCXInput.next = PCXInput.block;
     PCXInput.end = PCXInput.block + got;
     return got > 0;
@@ -199,6 +201,20 @@ unsigned decode_code(BYTE* row, unsigned position, BYTE code, BYTE value) {
                                 : position + stored_bytes(code);
 }
 
+// The codes left from next, fewer than a wide step reads: one at a time while the row is
+// short of stored, then only counted while it is short of length.
+[[gnu::always_inline]] inline unsigned finish_codes(BYTE* row, unsigned position, unsigned stored,
+                                                    unsigned length, const BYTE*& next,
+                                                    const BYTE* end) {
+    while (position < stored && end - next >= 2)
+        next += take_code(row, position, next);
+    while (position < length && end - next >= 2) {
+        position += stored_bytes(next[0]);
+        next += is_run(next[0]) ? 2 : 1;
+    }
+    return position;
+}
+
 #if defined(__x86_64__) && defined(TAVIRO_PICTURE_SHUFFLES)
 #define TAVIRO_CODES_TARGET __attribute__((target("ssse3,popcnt,bmi,bmi2")))
 
@@ -243,8 +259,7 @@ constexpr ShortRunShuffles short_run_shuffles;
 // If the first eight codes, or else the first four, are runs of one or two bytes: stores them
 // 16 bytes wide at position, moves position past them and returns how many code bytes they
 // were; else 0. Reads 16 code bytes.
-[[gnu::always_inline]] TAVIRO_CODES_TARGET inline unsigned
-store_short_runs(const BYTE* codes, BYTE* row, unsigned& position, unsigned) {
+TAVIRO_CODES_TARGET unsigned store_short_runs(const BYTE* codes, BYTE* row, unsigned& position) {
     __m128i in = _mm_loadu_si128(reinterpret_cast<const __m128i*>(codes));
     __m128i code = _mm_and_si128(in, _mm_set1_epi16(0xFF));
     __m128i twos = _mm_cmpeq_epi16(code, _mm_set1_epi16(0xC2));
@@ -350,70 +365,129 @@ TAVIRO_CODES_TARGET unsigned store_short_codes(const BYTE* codes, BYTE* row, uns
            0xFF;
 }
 
-// The codes of 16 code bytes at once, of any kind, while they make at most 64 bytes, and up to
-// the one that ends the row at stored. Each code byte's length (a literal 1, a run's code its
-// count, a run's value 0) summed from the first gives where each code ends in the row; each
-// row byte is then the code whose end is the first past it, found by a binary search of those
-// ends, and one byte shuffle stores each 32. Stores up to 64 bytes from position, moves position
-// past the codes taken and returns how many code bytes they were; 0 when the first code is a
-// run of more than 32 bytes, which store_code's four stores take sooner. Reads 16 code bytes.
-[[gnu::always_inline]] TAVIRO_WIDE_TARGET inline unsigned
-store_codes_wide(const BYTE* codes, BYTE* row, unsigned& position, unsigned stored) {
-    if (codes[0] > 0xE0)
-        return 0;
-    __m128i in = _mm_loadu_si128(reinterpret_cast<const __m128i*>(codes));
-    __m128i top = _mm_set1_epi8(static_cast<char>(0xC0));
-    __m128i runs = _mm_cmpeq_epi8(_mm_and_si128(in, top), top);
-    auto run_bytes = static_cast<std::uint32_t>(_mm_movemask_epi8(runs));
-    std::uint32_t run_codes = run_code_bits(run_bytes);
-    std::uint32_t code_starts = run_codes | (~(run_bytes | run_codes << 1) & 0xFFFF);
-    __m128i bit = _mm_setr_epi8(1, 2, 4, 8, 16, 32, 64, -128, 1, 2, 4, 8, 16, 32, 64, -128);
-    __m128i run_code = _mm_cmpeq_epi8(
-        _mm_and_si128(
-            _mm_shuffle_epi8(_mm_cvtsi32_si128(static_cast<int>(run_codes)),
-                             _mm_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1)),
-            bit),
-        bit);
-    __m128i lengths = _mm_or_si128(
-        _mm_and_si128(run_code, _mm_and_si128(in, _mm_set1_epi8(0x3F))),
-        _mm_andnot_si128(_mm_or_si128(runs, _mm_slli_si128(run_code, 1)), _mm_set1_epi8(1)));
-    __m128i ends = _mm_adds_epu8(lengths, _mm_slli_si128(lengths, 1));
-    ends = _mm_adds_epu8(ends, _mm_slli_si128(ends, 2));
-    ends = _mm_adds_epu8(ends, _mm_slli_si128(ends, 4));
-    ends = _mm_adds_epu8(ends, _mm_slli_si128(ends, 8));
-    __m128i begins = _mm_sub_epi8(ends, lengths);
-    // All the codes whose bytes lie in the 16 (a run at the last byte has its value past them),
-    // unless they make more than 64 bytes or reach the row's end: then the codes that end
-    // within 64 and begin before the row's end. The cut waits only for which bytes are codes.
-    unsigned cut = 16 - (run_codes >> 15);
-    unsigned made = end_at(ends, cut);
-    unsigned room = stored - position;
-    if (made > 64 || made >= room) [[unlikely]] {
-        auto before = static_cast<char>(std::min(room, 64u));
-        auto past = static_cast<std::uint32_t>(
-            _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(ends, _mm_set1_epi8(65)), ends)) |
-            _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(begins, _mm_set1_epi8(before)), begins)));
-        cut = _tzcnt_u32((past & code_starts) | (run_codes & 0x8000) | 1u << 16);
-        made = end_at(ends, cut);
+// Bit i of bits as byte i, all ones or zeros.
+[[gnu::always_inline]] TAVIRO_WIDE_TARGET inline __m256i byte_mask(std::uint32_t bits) {
+    __m256i bit = _mm256_set1_epi64x(static_cast<long long>(0x8040201008040201));
+    __m256i spread =
+        _mm256_shuffle_epi8(_mm256_set1_epi32(static_cast<int>(bits)),
+                            _mm256_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 2, 2,
+                                             2, 2, 2, 2, 2, 2, 3, 3, 3, 3, 3, 3, 3, 3));
+    return _mm256_cmpeq_epi8(_mm256_and_si256(spread, bit), bit);
+}
+
+// Row byte j of 16 code bytes' codes, for j in at: the code byte that as many ends as lie at or
+// before j count from the first, by a binary search of four byte shuffles of the ends; each
+// 16 bytes of the register search the ends there.
+[[gnu::always_inline]] TAVIRO_WIDE_TARGET inline __m256i code_of(__m256i ends, __m256i at) {
+    __m256i code = search_step(_mm256_setzero_si256(), ends, at, 8);
+    code = search_step(code, ends, at, 4);
+    code = search_step(code, ends, at, 2);
+    return search_step(code, ends, at, 1);
+}
+
+// As decode_codes_with, 32 code bytes a step whatever their codes, or else 16. Each code byte's
+// length (a literal 1, a run's code its count, a run's value 0), summed from the first of each
+// 16, gives where each code ends in the row; code_of finds each row byte's code, and one byte
+// shuffle of the code bytes (each run's value moved onto its code) stores them. A step takes
+// all its code bytes, a run's code at the last with its value the first of the next step, so that
+// where the next step starts waits for nothing. The step of 32 takes those whose 16s make at most
+// 32 bytes each, short of the row's end; the step of 16, up to 64 bytes, works out the codes that
+// fit when they make more or reach the row's end. Stores up to 64 bytes from a position in the
+// row.
+TAVIRO_WIDE_TARGET unsigned decode_codes_wide(BYTE* row, unsigned position, unsigned length,
+                                              bool& coded) {
+    const BYTE* next = PCXInput.next;
+    const BYTE* const end = PCXInput.end;
+    const BYTE* const start = next;
+    unsigned stored = std::min(length, unsigned{row_bytes});
+    // A step reads one code byte past its own, the value of a run whose code is its last.
+    const BYTE* const wide_stop = end - next >= 17 ? end - 16 : next;
+    const BYTE* const wider_stop = end - next >= 33 ? end - 32 : next;
+    const __m256i top = _mm256_set1_epi8(static_cast<char>(0xC0));
+    const __m256i first_16 = _mm256_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15,
+                                              0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    const __m256i sixteen = _mm256_set1_epi8(16);
+    // 1: the step's first byte is the value of the last step's last code.
+    std::uint32_t value_first = 0;
+    while (position < stored && next < wide_stop) {
+        __m256i in = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(next));
+        __m256i after = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(next + 1));
+        __m256i runs = _mm256_cmpeq_epi8(_mm256_and_si256(in, top), top);
+        std::uint32_t run_bytes =
+            static_cast<std::uint32_t>(_mm256_movemask_epi8(runs)) & ~value_first;
+        std::uint32_t run_codes = run_code_bits(run_bytes);
+        __m256i values = byte_mask(run_codes << 1 | value_first);
+        __m256i run_code = _mm256_andnot_si256(values, runs);
+        __m256i lengths = _mm256_andnot_si256(
+            values, _mm256_blendv_epi8(_mm256_set1_epi8(1),
+                                       _mm256_and_si256(in, _mm256_set1_epi8(0x3F)), runs));
+        __m256i ends = _mm256_adds_epu8(lengths, _mm256_slli_si256(lengths, 1));
+        ends = _mm256_adds_epu8(ends, _mm256_slli_si256(ends, 2));
+        ends = _mm256_adds_epu8(ends, _mm256_slli_si256(ends, 4));
+        ends = _mm256_adds_epu8(ends, _mm256_slli_si256(ends, 8));
+        // A literal stores itself, a run its value, the byte after its code.
+        __m256i source = _mm256_blendv_epi8(in, after, run_code);
+        __m128i low_ends = _mm256_castsi256_si128(ends);
+        unsigned made = static_cast<unsigned>(_mm_extract_epi8(low_ends, 15));
+        unsigned made_high =
+            static_cast<unsigned>(_mm_extract_epi8(_mm256_extracti128_si256(ends, 1), 15));
+        unsigned room = stored - position;
+        if (next < wider_stop && made <= 32 && made_high <= 32 && made + made_high < room)
+            [[likely]] {
+            // Each 16's first 32 bytes, the first 16's before the second's, which overwrite
+            // those past its end.
+            __m256i first = _mm256_shuffle_epi8(source, code_of(ends, first_16));
+            __m256i second =
+                _mm256_shuffle_epi8(source, code_of(ends, _mm256_add_epi8(first_16, sixteen)));
+            BYTE* at = row + position;
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(at), _mm256_castsi256_si128(first));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(at + 16), _mm256_castsi256_si128(second));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(at + made),
+                             _mm256_extracti128_si256(first, 1));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(at + made + 16),
+                             _mm256_extracti128_si256(second, 1));
+            position += made + made_high;
+            next += 32;
+            value_first = run_codes >> 31;
+            continue;
+        }
+        // The first 16 alone.
+        unsigned taken = 16;
+        if (made > 64 || made >= room) [[unlikely]] {
+            // The codes that end within 64 and begin before the row's end.
+            std::uint32_t code_starts =
+                (run_codes | ~(run_bytes | run_codes << 1 | value_first)) & 0xFFFF;
+            __m128i begins = _mm_sub_epi8(low_ends, _mm256_castsi256_si128(lengths));
+            auto before = static_cast<char>(std::min(room, 64u));
+            auto past = static_cast<std::uint32_t>(
+                _mm_movemask_epi8(
+                    _mm_cmpeq_epi8(_mm_max_epu8(low_ends, _mm_set1_epi8(65)), low_ends)) |
+                _mm_movemask_epi8(
+                    _mm_cmpeq_epi8(_mm_max_epu8(begins, _mm_set1_epi8(before)), begins)));
+            taken = _tzcnt_u32((past & code_starts) | 1u << 16);
+            made = end_at(low_ends, taken);
+        }
+        __m256i low = _mm256_broadcastsi128_si256(_mm_min_epu8(low_ends, _mm_set1_epi8(127)));
+        __m256i low_source = _mm256_broadcastsi128_si256(_mm256_castsi256_si128(source));
+        __m256i at = _mm256_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17,
+                                      18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31);
+        for (unsigned half = 0;;) {
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(row + position + half),
+                                _mm256_shuffle_epi8(low_source, code_of(low, at)));
+            half += 32;
+            if (half >= made) [[likely]]
+                break;
+            at = _mm256_add_epi8(at, _mm256_set1_epi8(32));
+        }
+        position += made;
+        next += taken;
+        value_first = run_codes >> 15 & taken >> 4;
     }
-    __m256i end = _mm256_broadcastsi128_si256(_mm_min_epu8(ends, _mm_set1_epi8(127)));
-    // Row byte j is the code byte that as many ends as lie at or before j count from the first.
-    __m256i at = _mm256_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18,
-                                  19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31);
-    // A literal stores itself, a run its value, the byte after its code.
-    __m256i source =
-        _mm256_broadcastsi128_si256(_mm_blendv_epi8(in, _mm_srli_si128(in, 1), run_code));
-    for (unsigned half = 0; half < made; half += 32) {
-        __m256i code = search_step(_mm256_setzero_si256(), end, at, 8);
-        code = search_step(code, end, at, 4);
-        code = search_step(code, end, at, 2);
-        code = search_step(code, end, at, 1);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(row + position + half),
-                            _mm256_shuffle_epi8(source, code));
-        at = _mm256_add_epi8(at, _mm256_set1_epi8(32));
-    }
-    position += made;
-    return cut;
+    next += value_first;
+    position = finish_codes(row, position, stored, length, next, end);
+    coded = coded || next != start;
+    PCXInput.next = next;
+    return position;
 }
 #endif
 
@@ -439,7 +513,7 @@ decode_codes_with(BYTE* row, unsigned position, unsigned length, bool& coded, Sh
     while (position < stored && next < wide_stop) {
         bool wide = static_cast<int>(position) <= wide_end;
         if (wide) {
-            if (unsigned taken = short_runs(next, row, position, stored)) {
+            if (unsigned taken = short_runs(next, row, position)) {
                 next += taken;
                 continue;
             }
@@ -470,14 +544,7 @@ decode_codes_with(BYTE* row, unsigned position, unsigned length, bool& coded, Sh
         }
         next += take_code(row, position, next);
     }
-    // The codes of the block's last 16 bytes, one at a time.
-    while (position < stored && left() >= 2)
-        next += take_code(row, position, next);
-    // The rest of a row longer than the buffer is only counted.
-    while (position < length && left() >= 2) {
-        position += stored_bytes(next[0]);
-        next += is_run(next[0]) ? 2 : 1;
-    }
+    position = finish_codes(row, position, stored, length, next, end);
     coded = coded || next != start;
     PCXInput.next = next;
     return position;
@@ -485,7 +552,7 @@ decode_codes_with(BYTE* row, unsigned position, unsigned length, bool& coded, Sh
 
 unsigned decode_codes_plain(BYTE* row, unsigned position, unsigned length, bool& coded) {
     return decode_codes_with(
-        row, position, length, coded, [](const BYTE*, BYTE*, unsigned&, unsigned) { return 0u; },
+        row, position, length, coded, [](const BYTE*, BYTE*, unsigned&) { return 0u; },
         [](const BYTE*, BYTE*, unsigned&, unsigned) { return 0u; });
 }
 
@@ -500,10 +567,6 @@ bool has_shuffles_and_bit_deposits() {
     __builtin_cpu_init();
     return __builtin_cpu_supports("ssse3") && __builtin_cpu_supports("popcnt") &&
            __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2");
-}
-TAVIRO_WIDE_TARGET unsigned decode_codes_wide(BYTE* row, unsigned position, unsigned length,
-                                              bool& coded) {
-    return decode_codes_with(row, position, length, coded, store_short_runs, store_codes_wide);
 }
 bool has_wide_shuffles() {
     __builtin_cpu_init();
