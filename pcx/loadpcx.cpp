@@ -410,6 +410,13 @@ TAVIRO_WIDE_TARGET unsigned decode_codes_wide(BYTE* row, unsigned position, unsi
     // 1: the step's first byte is the value of the last step's last code.
     std::uint32_t value_first = 0;
     while (position < stored && next < wide_stop) {
+        // A run of more than 32 bytes first is stored alone: a step would take it and little else.
+        if (BYTE code = next[value_first]; code > 0xE0) [[unlikely]] {
+            position = store_code(row, position, code, next[value_first + 1]);
+            next += value_first + 2;
+            value_first = 0;
+            continue;
+        }
         __m256i in = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(next));
         __m256i after = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(next + 1));
         __m256i runs = _mm256_cmpeq_epi8(_mm256_and_si256(in, top), top);
@@ -572,9 +579,21 @@ bool has_wide_shuffles() {
     __builtin_cpu_init();
     return has_shuffles_and_bit_deposits() && __builtin_cpu_supports("avx2");
 }
-const auto decode_codes = has_wide_shuffles()               ? decode_codes_wide
-                          : has_shuffles_and_bit_deposits() ? decode_codes_by_shuffles
-                                                            : decode_codes_plain;
+// TAVIRO_PICTURE_STEPS=ssse3 or =plain in the environment picks a narrower decoder than the
+// processor allows, so that the tests run each one on a processor that has them all.
+bool steps_named(const char* name) {
+    const char* steps = std::getenv("TAVIRO_PICTURE_STEPS");
+    return steps && std::strcmp(steps, name) == 0;
+}
+using DecodeCodes = unsigned (*)(BYTE*, unsigned, unsigned, bool&);
+DecodeCodes chosen_decode_codes() {
+    if (steps_named("plain"))
+        return decode_codes_plain;
+    if (has_wide_shuffles() && !steps_named("ssse3"))
+        return decode_codes_wide;
+    return has_shuffles_and_bit_deposits() ? decode_codes_by_shuffles : decode_codes_plain;
+}
+const DecodeCodes decode_codes = chosen_decode_codes();
 #else
 const auto decode_codes = decode_codes_plain;
 #endif
