@@ -349,13 +349,32 @@ TAVIRO_CODES_TARGET unsigned store_short_codes(const BYTE* codes, BYTE* row, uns
 
 #define TAVIRO_WIDE_TARGET __attribute__((target("avx2,popcnt,bmi,bmi2")))
 
+// The wide steps' constants, made once a call and hidden from the compiler, which would build
+// each again in every step (a sixth of a step's instructions).
+[[gnu::always_inline]] TAVIRO_WIDE_TARGET inline __m256i kept(__m256i v) {
+    __asm__("" : "+x"(v));
+    return v;
+}
+struct WideConstants {
+    __m256i top, low_six, bit, ones, twos, threes, fours, sevens, eights, first_16, second_16;
+    [[gnu::always_inline]] TAVIRO_WIDE_TARGET inline WideConstants()
+        : top(kept(_mm256_set1_epi8(static_cast<char>(0xC0)))),
+          low_six(kept(_mm256_set1_epi8(0x3F))),
+          bit(kept(_mm256_set1_epi64x(static_cast<long long>(0x8040201008040201)))),
+          ones(kept(_mm256_set1_epi8(1))), twos(kept(_mm256_set1_epi8(2))),
+          threes(kept(_mm256_set1_epi8(3))), fours(kept(_mm256_set1_epi8(4))),
+          sevens(kept(_mm256_set1_epi8(7))), eights(kept(_mm256_set1_epi8(8))),
+          first_16(kept(_mm256_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 0, 1,
+                                         2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15))),
+          second_16(kept(_mm256_add_epi8(first_16, _mm256_set1_epi8(16)))) {}
+};
+
 // One step of a binary search of ends for each row byte at: code moves on by step where the end
-// of code + step - 1 lies at or before at.
-[[gnu::always_inline]] TAVIRO_WIDE_TARGET inline __m256i search_step(__m256i code, __m256i end,
-                                                                     __m256i at, char step) {
-    __m256i probe = _mm256_shuffle_epi8(end, _mm256_add_epi8(code, _mm256_set1_epi8(step - 1)));
-    return _mm256_add_epi8(
-        code, _mm256_andnot_si256(_mm256_cmpgt_epi8(probe, at), _mm256_set1_epi8(step)));
+// at code + offset (step - 1) lies at or before at.
+[[gnu::always_inline]] TAVIRO_WIDE_TARGET inline __m256i
+search_step(__m256i code, __m256i end, __m256i at, __m256i offset, __m256i step) {
+    __m256i probe = _mm256_shuffle_epi8(end, _mm256_add_epi8(code, offset));
+    return _mm256_add_epi8(code, _mm256_andnot_si256(_mm256_cmpgt_epi8(probe, at), step));
 }
 
 // Where the first cut of 16 code bytes end.
@@ -366,23 +385,24 @@ TAVIRO_CODES_TARGET unsigned store_short_codes(const BYTE* codes, BYTE* row, uns
 }
 
 // Bit i of bits as byte i, all ones or zeros.
-[[gnu::always_inline]] TAVIRO_WIDE_TARGET inline __m256i byte_mask(std::uint32_t bits) {
-    __m256i bit = _mm256_set1_epi64x(static_cast<long long>(0x8040201008040201));
+[[gnu::always_inline]] TAVIRO_WIDE_TARGET inline __m256i byte_mask(std::uint32_t bits,
+                                                                   const WideConstants& k) {
     __m256i spread =
         _mm256_shuffle_epi8(_mm256_set1_epi32(static_cast<int>(bits)),
                             _mm256_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 2, 2,
                                              2, 2, 2, 2, 2, 2, 3, 3, 3, 3, 3, 3, 3, 3));
-    return _mm256_cmpeq_epi8(_mm256_and_si256(spread, bit), bit);
+    return _mm256_cmpeq_epi8(_mm256_and_si256(spread, k.bit), k.bit);
 }
 
 // Row byte j of 16 code bytes' codes, for j in at: the code byte that as many ends as lie at or
 // before j count from the first, by a binary search of four byte shuffles of the ends; each
 // 16 bytes of the register search the ends there.
-[[gnu::always_inline]] TAVIRO_WIDE_TARGET inline __m256i code_of(__m256i ends, __m256i at) {
-    __m256i code = search_step(_mm256_setzero_si256(), ends, at, 8);
-    code = search_step(code, ends, at, 4);
-    code = search_step(code, ends, at, 2);
-    return search_step(code, ends, at, 1);
+[[gnu::always_inline]] TAVIRO_WIDE_TARGET inline __m256i code_of(__m256i ends, __m256i at,
+                                                                 const WideConstants& k) {
+    __m256i code = search_step(_mm256_setzero_si256(), ends, at, k.sevens, k.eights);
+    code = search_step(code, ends, at, k.threes, k.fours);
+    code = search_step(code, ends, at, k.ones, k.twos);
+    return search_step(code, ends, at, _mm256_setzero_si256(), k.ones);
 }
 
 // As decode_codes_with, 32 code bytes a step whatever their codes, or else 16. Each code byte's
@@ -403,10 +423,7 @@ TAVIRO_WIDE_TARGET unsigned decode_codes_wide(BYTE* row, unsigned position, unsi
     // A step reads one code byte past its own, the value of a run whose code is its last.
     const BYTE* const wide_stop = end - next >= 17 ? end - 16 : next;
     const BYTE* const wider_stop = end - next >= 33 ? end - 32 : next;
-    const __m256i top = _mm256_set1_epi8(static_cast<char>(0xC0));
-    const __m256i first_16 = _mm256_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15,
-                                              0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
-    const __m256i sixteen = _mm256_set1_epi8(16);
+    const WideConstants k;
     // 1: the step's first byte is the value of the last step's last code.
     std::uint32_t value_first = 0;
     while (position < stored && next < wide_stop) {
@@ -419,15 +436,14 @@ TAVIRO_WIDE_TARGET unsigned decode_codes_wide(BYTE* row, unsigned position, unsi
         }
         __m256i in = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(next));
         __m256i after = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(next + 1));
-        __m256i runs = _mm256_cmpeq_epi8(_mm256_and_si256(in, top), top);
+        __m256i runs = _mm256_cmpeq_epi8(_mm256_and_si256(in, k.top), k.top);
         std::uint32_t run_bytes =
             static_cast<std::uint32_t>(_mm256_movemask_epi8(runs)) & ~value_first;
         std::uint32_t run_codes = run_code_bits(run_bytes);
-        __m256i values = byte_mask(run_codes << 1 | value_first);
+        __m256i values = byte_mask(run_codes << 1 | value_first, k);
         __m256i run_code = _mm256_andnot_si256(values, runs);
         __m256i lengths = _mm256_andnot_si256(
-            values, _mm256_blendv_epi8(_mm256_set1_epi8(1),
-                                       _mm256_and_si256(in, _mm256_set1_epi8(0x3F)), runs));
+            values, _mm256_blendv_epi8(k.ones, _mm256_and_si256(in, k.low_six), runs));
         __m256i ends = _mm256_adds_epu8(lengths, _mm256_slli_si256(lengths, 1));
         ends = _mm256_adds_epu8(ends, _mm256_slli_si256(ends, 2));
         ends = _mm256_adds_epu8(ends, _mm256_slli_si256(ends, 4));
@@ -443,9 +459,8 @@ TAVIRO_WIDE_TARGET unsigned decode_codes_wide(BYTE* row, unsigned position, unsi
             [[likely]] {
             // Each 16's first 32 bytes, the first 16's before the second's, which overwrite
             // those past its end.
-            __m256i first = _mm256_shuffle_epi8(source, code_of(ends, first_16));
-            __m256i second =
-                _mm256_shuffle_epi8(source, code_of(ends, _mm256_add_epi8(first_16, sixteen)));
+            __m256i first = _mm256_shuffle_epi8(source, code_of(ends, k.first_16, k));
+            __m256i second = _mm256_shuffle_epi8(source, code_of(ends, k.second_16, k));
             BYTE* at = row + position;
             _mm_storeu_si128(reinterpret_cast<__m128i*>(at), _mm256_castsi256_si128(first));
             _mm_storeu_si128(reinterpret_cast<__m128i*>(at + 16), _mm256_castsi256_si128(second));
@@ -480,7 +495,7 @@ TAVIRO_WIDE_TARGET unsigned decode_codes_wide(BYTE* row, unsigned position, unsi
                                       18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31);
         for (unsigned half = 0;;) {
             _mm256_storeu_si256(reinterpret_cast<__m256i*>(row + position + half),
-                                _mm256_shuffle_epi8(low_source, code_of(low, at)));
+                                _mm256_shuffle_epi8(low_source, code_of(low, at, k)));
             half += 32;
             if (half >= made) [[likely]]
                 break;
