@@ -623,12 +623,17 @@ bool decode_one_code(BYTE* row, unsigned& position) {
 }
 
 // The decoded part of the row goes to PCXDecodeBuf; what lies past it there stays as it was.
-void keep_decoded(const BYTE* row, unsigned position) {
+void keep_decoded(const BYTE* row, unsigned position, unsigned length) {
     unsigned decoded = std::min(position, unsigned{row_bytes});
-    if (row == PCXRowBuf)
+    if (row == PCXRowBuf) {
         std::memcpy(PCXDecodeBuf, PCXRowBuf, decoded);
-    else // the runs' stores past the decoded part put back
-        std::memcpy(PCXDecodeBuf + decoded, PCXLineBuf + decoded, row_bytes - decoded);
+        return;
+    }
+    // The stores past the decoded part put back: none reaches widest_run past the row's length.
+    unsigned spoilt =
+        std::min(std::min(length, unsigned{row_bytes}) + widest_run, unsigned{row_bytes});
+    if (spoilt > decoded)
+        std::memcpy(PCXDecodeBuf + decoded, PCXLineBuf + decoded, spoilt - decoded);
 }
 
 std::uint16_t row_length() {
@@ -668,19 +673,25 @@ void note_cut_short() {
     PCXCutShort = true;
 }
 
+// A row is decoded in PCXDecodeBuf itself while PCXLineBuf holds the same bytes, whence the
+// bytes that the stores past the row's end spoil are put back; then only the decoded part
+// differs, and only it is copied.
 std::int16_t ReadPCXFileLine(FILE*) {
     settle_line();
     unsigned length = row_length();
-    BYTE* row = length >= row_bytes && PCXDecodeIsLine ? PCXDecodeBuf : PCXRowBuf;
+    bool in_place = PCXDecodeIsLine && ImageWidth >= row_bytes;
+    BYTE* row = in_place ? PCXDecodeBuf : PCXRowBuf;
     unsigned position;
-    if (!decode_row(row, length, position)) {
-        keep_decoded(row, position);
+    bool whole = decode_row(row, length, position);
+    keep_decoded(row, position, length);
+    if (!whole) {
         note_cut_short();
         return 0;
     }
-    if (row == PCXRowBuf)
-        keep_decoded(row, position);
-    memtomem(line_segment, line_offset, decode_segment, decode_offset, ImageWidth, 1);
+    if (in_place && ImageWidth == row_bytes)
+        std::memcpy(PCXLineBuf, PCXDecodeBuf, std::min(position, unsigned{row_bytes}));
+    else
+        memtomem(line_segment, line_offset, decode_segment, decode_offset, ImageWidth, 1);
     PCXDecodeIsLine = true;
     return 1;
 }
