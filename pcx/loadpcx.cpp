@@ -455,22 +455,28 @@ TAVIRO_WIDE_TARGET unsigned decode_codes_wide(BYTE* row, unsigned position, unsi
         unsigned made_high =
             static_cast<unsigned>(_mm_extract_epi8(_mm256_extracti128_si256(ends, 1), 15));
         unsigned room = stored - position;
-        if (next < wider_stop && made <= 32 && made_high <= 32 && made + made_high < room)
-            [[likely]] {
+        if (next < wider_stop && made <= 32 && made < room) [[likely]] {
             // Each 16's first 32 bytes, the first 16's before the second's, which overwrite
-            // those past its end.
+            // those past its end; the first 16 alone when the second makes more or reaches the
+            // row's end.
             __m256i first = _mm256_shuffle_epi8(source, code_of(ends, k.first_16, k));
             __m256i second = _mm256_shuffle_epi8(source, code_of(ends, k.second_16, k));
             BYTE* at = row + position;
             _mm_storeu_si128(reinterpret_cast<__m128i*>(at), _mm256_castsi256_si128(first));
             _mm_storeu_si128(reinterpret_cast<__m128i*>(at + 16), _mm256_castsi256_si128(second));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(at + made),
-                             _mm256_extracti128_si256(first, 1));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(at + made + 16),
-                             _mm256_extracti128_si256(second, 1));
-            position += made + made_high;
-            next += 32;
-            value_first = run_codes >> 31;
+            if (made_high <= 32 && made + made_high < room) [[likely]] {
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(at + made),
+                                 _mm256_extracti128_si256(first, 1));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(at + made + 16),
+                                 _mm256_extracti128_si256(second, 1));
+                position += made + made_high;
+                next += 32;
+                value_first = run_codes >> 31;
+            } else {
+                position += made;
+                next += 16;
+                value_first = run_codes >> 15 & 1;
+            }
             continue;
         }
         // The first 16 alone.
