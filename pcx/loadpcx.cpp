@@ -414,16 +414,12 @@ search_step(__m256i code, __m256i end, __m256i at, __m256i offset, __m256i step)
 // 32 bytes each, short of the row's end; the step of 16, up to 64 bytes, works out the codes that
 // fit when they make more or reach the row's end. Stores up to 64 bytes from a position in the
 // row.
-TAVIRO_WIDE_TARGET unsigned decode_codes_wide(BYTE* row, unsigned position, unsigned length,
-                                              bool& coded) {
-    const BYTE* next = PCXInput.next;
-    const BYTE* const end = PCXInput.end;
-    const BYTE* const start = next;
-    unsigned stored = std::min(length, unsigned{row_bytes});
+[[gnu::always_inline]] TAVIRO_WIDE_TARGET inline unsigned
+wide_steps(BYTE* row, unsigned position, unsigned stored, const BYTE*& next, const BYTE* end,
+           const WideConstants& k) {
     // A step reads one code byte past its own, the value of a run whose code is its last.
     const BYTE* const wide_stop = end - next >= 17 ? end - 16 : next;
     const BYTE* const wider_stop = end - next >= 33 ? end - 32 : next;
-    const WideConstants k;
     // 1: the step's first byte is the value of the last step's last code.
     std::uint32_t value_first = 0;
     while (position < stored && next < wide_stop) {
@@ -512,10 +508,37 @@ TAVIRO_WIDE_TARGET unsigned decode_codes_wide(BYTE* row, unsigned position, unsi
         value_first = run_codes >> 15 & taken >> 4;
     }
     next += value_first;
+    return position;
+}
+
+TAVIRO_WIDE_TARGET unsigned decode_codes_wide(BYTE* row, unsigned position, unsigned length,
+                                              bool& coded) {
+    const BYTE* next = PCXInput.next;
+    const BYTE* const end = PCXInput.end;
+    const BYTE* const start = next;
+    unsigned stored = std::min(length, unsigned{row_bytes});
+    position = wide_steps(row, position, stored, next, end, WideConstants());
     position = finish_codes(row, position, stored, length, next, end);
     coded = coded || next != start;
     PCXInput.next = next;
     return position;
+}
+
+// Rows of row_bytes bytes straight into dest, one after another, as far as the wide steps reach
+// in the block read: how many. The row that the block ends in is left to be decoded again.
+TAVIRO_WIDE_TARGET unsigned decode_rows_wide(BYTE* dest, unsigned rows) {
+    const BYTE* next = PCXInput.next;
+    const WideConstants k;
+    unsigned done = 0;
+    for (; done < rows; ++done) {
+        const BYTE* row_start = next;
+        if (wide_steps(dest + done * row_bytes, 0, row_bytes, next, PCXInput.end, k) < row_bytes) {
+            next = row_start;
+            break;
+        }
+    }
+    PCXInput.next = next;
+    return done;
 }
 #endif
 
@@ -722,6 +745,26 @@ void read_row_into(BYTE* dest, bool room_past) {
     std::memcpy(dest, PCXLineBuf, ImageWidth);
 }
 
+// Of rows whole rows of a picture, as many as decode_rows_wide takes straight into dest, each
+// row_bytes after the last (a row that fills the width, and room past each for the stores past
+// its end); PCXLineBuf and PCXDecodeBuf take the last when next used. The wide steps alone go on
+// from row to row; the other decoders take a row at a time.
+std::uint16_t rows_straight(BYTE* dest, unsigned rows) {
+#if defined(__x86_64__) && defined(TAVIRO_PICTURE_SHUFFLES)
+    if (rows == 0 || decode_codes != decode_codes_wide || row_length() != row_bytes ||
+        ImageWidth != row_bytes || !PCXDecodeIsLine)
+        return 0;
+    unsigned done = decode_rows_wide(dest, rows);
+    if (done > 0)
+        PCXLineAt = dest + (done - 1) * row_bytes;
+    return static_cast<std::uint16_t>(done);
+#else
+    (void)dest;
+    (void)rows;
+    return 0;
+#endif
+}
+
 void to_dac_intensities() {
     for (int i = 1; i < palette_block; ++i)
         PCXPalette[i] >>= 2;
@@ -888,8 +931,10 @@ std::int16_t readpcxfilebuf(const char* name, BYTE** result) {
         fatal_exit("Error Not enough memory for PCX buffer!\n");
     // The block starts its segment and holds every row whole, so a row is a plain copy, or is
     // decoded in place; the next row has room for what a run stores past its row's end.
-    for (std::uint16_t r = 0; r < ImageHeight; ++r)
+    for (std::uint16_t r = 0; r < ImageHeight; ++r) {
+        r += rows_straight(buffer + std::size_t{r} * ImageWidth, ImageHeight - 1u - r);
         read_row_into(buffer + std::size_t{r} * ImageWidth, r + 1 < ImageHeight);
+    }
     read_palette_block();
     close_picture();
     InstallPCXFilePalette();
