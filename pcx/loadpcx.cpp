@@ -349,24 +349,32 @@ TAVIRO_CODES_TARGET unsigned store_short_codes(const BYTE* codes, BYTE* row, uns
 
 #define TAVIRO_WIDE_TARGET __attribute__((target("avx2,popcnt,bmi,bmi2")))
 
-// The wide steps' constants, made once a call and hidden from the compiler, which would build
-// each again in every step (a sixth of a step's instructions).
-[[gnu::always_inline]] TAVIRO_WIDE_TARGET inline __m256i kept(__m256i v) {
-    __asm__("" : "+x"(v));
-    return v;
-}
+// The wide steps' constants, read from memory where the steps use them: the compiler, were it to
+// know them, would build each again in every step (a sixth of a step's instructions), or keep
+// them on the stack.
+struct WideTable {
+    alignas(32) BYTE of[11][32];
+    constexpr WideTable() : of{} {
+        const int uniform[] = {0xC0, 0x3F, -1, 1, 2, 3, 4, 7, 8};
+        for (int c = 0; c < 9; ++c)
+            for (int i = 0; i < 32; ++i)
+                of[c][i] = static_cast<BYTE>(uniform[c] < 0 ? 1 << i % 8 : uniform[c]);
+        for (int i = 0; i < 32; ++i) {
+            of[9][i] = static_cast<BYTE>(i % 16);
+            of[10][i] = static_cast<BYTE>(16 + i % 16);
+        }
+    }
+};
+constexpr WideTable wide_table;
 struct WideConstants {
-    __m256i top, low_six, bit, ones, twos, threes, fours, sevens, eights, first_16, second_16;
-    [[gnu::always_inline]] TAVIRO_WIDE_TARGET inline WideConstants()
-        : top(kept(_mm256_set1_epi8(static_cast<char>(0xC0)))),
-          low_six(kept(_mm256_set1_epi8(0x3F))),
-          bit(kept(_mm256_set1_epi64x(static_cast<long long>(0x8040201008040201)))),
-          ones(kept(_mm256_set1_epi8(1))), twos(kept(_mm256_set1_epi8(2))),
-          threes(kept(_mm256_set1_epi8(3))), fours(kept(_mm256_set1_epi8(4))),
-          sevens(kept(_mm256_set1_epi8(7))), eights(kept(_mm256_set1_epi8(8))),
-          first_16(kept(_mm256_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 0, 1,
-                                         2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15))),
-          second_16(kept(_mm256_add_epi8(first_16, _mm256_set1_epi8(16)))) {}
+    const __m256i* of = hidden(reinterpret_cast<const __m256i*>(wide_table.of));
+    const __m256i &top = of[0], &low_six = of[1], &bit = of[2], &ones = of[3], &twos = of[4],
+                  &threes = of[5], &fours = of[6], &sevens = of[7], &eights = of[8],
+                  &first_16 = of[9], &second_16 = of[10];
+    static const __m256i* hidden(const __m256i* p) {
+        __asm__("" : "+r"(p));
+        return p;
+    }
 };
 
 // One step of a binary search of ends for each row byte at: code moves on by step where the end
