@@ -422,20 +422,59 @@ search_step(__m256i code, __m256i end, __m256i at, __m256i offset, __m256i step)
 // 32 bytes each, short of the row's end; the step of 16, up to 64 bytes, works out the codes that
 // fit when they make more or reach the row's end. Stores up to 64 bytes from a position in the
 // row.
+// Rows decoded one after another as one (decode_rows_wide): where the row being decoded ends,
+// the code byte that begins it, how many rows are done.
+struct RowsAcross {
+    unsigned row_end;
+    const BYTE* row_codes;
+    unsigned done = 0;
+    // After a step that began at the code bytes from and reached the row's end: ending has a bit
+    // for each code byte whose code ends where the row does (none: a run that goes on past it,
+    // which the row's own decoding clips).
+    bool next_row(const BYTE* from, std::uint32_t ending, std::uint32_t run_codes) {
+        if (!ending)
+            return false;
+        auto last = static_cast<unsigned>(__builtin_ctz(ending));
+        row_codes = from + last + 1 + (run_codes >> last & 1);
+        row_end += row_bytes;
+        ++done;
+        return true;
+    }
+};
+
+// Bit i: code byte i's code ends at target within its 16 (its 16's first, or second when
+// target lies past the first's made bytes); none past the first taken.
+[[gnu::always_inline]] TAVIRO_WIDE_TARGET inline std::uint32_t
+ending_at(__m256i ends, unsigned target, unsigned made, unsigned taken) {
+    bool second = target > made;
+    __m256i wanted =
+        _mm256_setr_m128i(_mm_set1_epi8(static_cast<char>(second ? 0xFF : target)),
+                          _mm_set1_epi8(static_cast<char>(second ? target - made : 0xFF)));
+    auto ending = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(ends, wanted)));
+    return taken < 32 ? ending & ((1u << taken) - 1) : ending;
+}
+
+template <bool across>
 [[gnu::always_inline]] TAVIRO_WIDE_TARGET inline unsigned
 wide_steps(BYTE* row, unsigned position, unsigned stored, const BYTE*& next, const BYTE* end,
-           const WideConstants& k) {
+           const WideConstants& k, RowsAcross* rows = nullptr) {
     // A step reads one code byte past its own, the value of a run whose code is its last.
     const BYTE* const wide_stop = end - next >= 17 ? end - 16 : next;
     const BYTE* const wider_stop = end - next >= 33 ? end - 32 : next;
     // 1: the step's first byte is the value of the last step's last code.
     std::uint32_t value_first = 0;
     while (position < stored && next < wide_stop) {
+        const BYTE* const from = next;
+        const unsigned at_start = position;
         // A run of more than 32 bytes first is stored alone: a step would take it and little else.
         if (BYTE code = next[value_first]; code > 0xE0) [[unlikely]] {
             position = store_code(row, position, code, next[value_first + 1]);
             next += value_first + 2;
             value_first = 0;
+            if constexpr (across)
+                if (position >= rows->row_end &&
+                    !rows->next_row(next - 2, position == rows->row_end, 1))
+                    return position;
             continue;
         }
         __m256i in = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(next));
@@ -481,6 +520,13 @@ wide_steps(BYTE* row, unsigned position, unsigned stored, const BYTE*& next, con
                 next += 16;
                 value_first = run_codes >> 15 & 1;
             }
+            if constexpr (across)
+                if (position >= rows->row_end &&
+                    !rows->next_row(from,
+                                    ending_at(ends, rows->row_end - at_start, made,
+                                              static_cast<unsigned>(next - from)),
+                                    run_codes))
+                    return position;
             continue;
         }
         // The first 16 alone.
@@ -514,6 +560,11 @@ wide_steps(BYTE* row, unsigned position, unsigned stored, const BYTE*& next, con
         position += made;
         next += taken;
         value_first = run_codes >> 15 & taken >> 4;
+        if constexpr (across)
+            if (position >= rows->row_end &&
+                !rows->next_row(from, ending_at(ends, rows->row_end - at_start, 255, taken),
+                                run_codes))
+                return position;
     }
     next += value_first;
     return position;
@@ -525,7 +576,7 @@ TAVIRO_WIDE_TARGET unsigned decode_codes_wide(BYTE* row, unsigned position, unsi
     const BYTE* const end = PCXInput.end;
     const BYTE* const start = next;
     unsigned stored = std::min(length, unsigned{row_bytes});
-    position = wide_steps(row, position, stored, next, end, WideConstants());
+    position = wide_steps<false>(row, position, stored, next, end, WideConstants());
     position = finish_codes(row, position, stored, length, next, end);
     coded = coded || next != start;
     PCXInput.next = next;
@@ -533,20 +584,15 @@ TAVIRO_WIDE_TARGET unsigned decode_codes_wide(BYTE* row, unsigned position, unsi
 }
 
 // Rows of row_bytes bytes straight into dest, one after another, as far as the wide steps reach
-// in the block read: how many. The row that the block ends in is left to be decoded again.
+// in the block read: how many. They are decoded as one, each row going on from where the last
+// ended, while each ends where a code does; the row that the block ends in, or that a run goes on
+// past, is left to be decoded again the usual way.
 TAVIRO_WIDE_TARGET unsigned decode_rows_wide(BYTE* dest, unsigned rows) {
     const BYTE* next = PCXInput.next;
-    const WideConstants k;
-    unsigned done = 0;
-    for (; done < rows; ++done) {
-        const BYTE* row_start = next;
-        if (wide_steps(dest + done * row_bytes, 0, row_bytes, next, PCXInput.end, k) < row_bytes) {
-            next = row_start;
-            break;
-        }
-    }
-    PCXInput.next = next;
-    return done;
+    RowsAcross across{row_bytes, next};
+    wide_steps<true>(dest, 0, rows * row_bytes, next, PCXInput.end, WideConstants(), &across);
+    PCXInput.next = across.row_codes;
+    return across.done;
 }
 #endif
 
