@@ -425,6 +425,7 @@ search_step(__m256i code, __m256i end, __m256i at, __m256i offset, __m256i step)
 // Rows decoded one after another as one (decode_rows_wide): where the row being decoded ends,
 // the code byte that begins it, how many rows are done.
 struct RowsAcross {
+    unsigned length;
     unsigned row_end;
     const BYTE* row_codes;
     unsigned done = 0;
@@ -436,7 +437,7 @@ struct RowsAcross {
             return false;
         auto last = static_cast<unsigned>(__builtin_ctz(ending));
         row_codes = from + last + 1 + (run_codes >> last & 1);
-        row_end += row_bytes;
+        row_end += length;
         ++done;
         return true;
     }
@@ -583,14 +584,14 @@ TAVIRO_WIDE_TARGET unsigned decode_codes_wide(BYTE* row, unsigned position, unsi
     return position;
 }
 
-// Rows of row_bytes bytes straight into dest, one after another, as far as the wide steps reach
-// in the block read: how many. They are decoded as one, each row going on from where the last
-// ended, while each ends where a code does; the row that the block ends in, or that a run goes on
-// past, is left to be decoded again the usual way.
-TAVIRO_WIDE_TARGET unsigned decode_rows_wide(BYTE* dest, unsigned rows) {
+// Rows of length bytes (at most row_bytes) into dest, one after another, as far as the wide steps
+// reach in the block read: how many. They are decoded as one, each row going on from where the
+// last ended, while each ends where a code does; the row that the block ends in, or that a run
+// goes on past, is left to be decoded again the usual way.
+TAVIRO_WIDE_TARGET unsigned decode_rows_wide(BYTE* dest, unsigned rows, unsigned length) {
     const BYTE* next = PCXInput.next;
-    RowsAcross across{row_bytes, next};
-    wide_steps<true>(dest, 0, rows * row_bytes, next, PCXInput.end, WideConstants(), &across);
+    RowsAcross across{length, length, next};
+    wide_steps<true>(dest, 0, rows * length, next, PCXInput.end, WideConstants(), &across);
     PCXInput.next = across.row_codes;
     return across.done;
 }
@@ -799,25 +800,36 @@ void read_row_into(BYTE* dest, bool room_past) {
     std::memcpy(dest, PCXLineBuf, ImageWidth);
 }
 
-// Of rows whole rows of a picture, as many as decode_rows_wide takes straight into dest, each
-// row_bytes after the last (a row that fills the width, and room past each for the stores past
-// its end); PCXLineBuf and PCXDecodeBuf take the last when next used. The wide steps alone go on
-// from row to row; the other decoders take a row at a time.
-std::uint16_t rows_straight(BYTE* dest, unsigned rows) {
+// Of rows rows of the row length, as many as decode_rows_wide takes into dest, each length
+// after the last, with room past the last for the stores past its end. The wide steps alone go
+// on from row to row; the other decoders take a row at a time (none here).
+unsigned rows_across(BYTE* dest, unsigned rows, unsigned length) {
 #if defined(__x86_64__) && defined(TAVIRO_PICTURE_SHUFFLES)
-    if (rows == 0 || decode_codes != decode_codes_wide || row_length() != row_bytes ||
-        ImageWidth != row_bytes || !PCXDecodeIsLine)
+    if (rows == 0 || length == 0 || length > row_bytes || decode_codes != decode_codes_wide ||
+        !PCXDecodeIsLine)
         return 0;
-    unsigned done = decode_rows_wide(dest, rows);
-    if (done > 0)
-        PCXLineAt = dest + (done - 1) * row_bytes;
-    return static_cast<std::uint16_t>(done);
+    return decode_rows_wide(dest, rows, length);
 #else
-    (void)dest;
-    (void)rows;
+    (void)dest, (void)rows, (void)length;
     return 0;
 #endif
 }
+
+// Of rows whole rows of a picture, as many as rows_across takes straight into dest (rows that
+// fill the width, and room past each for the stores past its end); PCXLineBuf and PCXDecodeBuf
+// take the last when next used.
+std::uint16_t rows_straight(BYTE* dest, unsigned rows) {
+    if (row_length() != row_bytes || ImageWidth != row_bytes)
+        return 0;
+    unsigned done = rows_across(dest, rows, row_bytes);
+    if (done > 0)
+        PCXLineAt = dest + (done - 1) * row_bytes;
+    return static_cast<std::uint16_t>(done);
+}
+
+// A sprite's rows decoded one after another, up to its height or the room here, then each in turn
+// through PCXLineBuf, as ReadPCXFileLine would leave it.
+BYTE PCXSpriteRows[16384 + widest_run];
 
 void to_dac_intensities() {
     for (int i = 1; i < palette_block; ++i)
@@ -846,10 +858,27 @@ void draw_sprite(BYTE mode, std::int16_t x, std::int16_t y) {
                  static_cast<std::uint16_t>(line_offset + first),
                  static_cast<std::uint16_t>(last - first), mode);
     };
+    unsigned length = row_length();
+    bool across = length > 0 && ImageWidth == row_bytes;
     int i = 0;
-    for (bool whole = true; i < height && whole; ++i) {
-        whole = ReadPCXFileLine(PCXFp) != 0;
-        draw_line(y + i);
+    for (bool whole = true; i < height && whole;) {
+        unsigned rows =
+            across
+                ? rows_across(PCXSpriteRows,
+                              std::min<unsigned>(height - i, (sizeof PCXSpriteRows - widest_run) /
+                                                                 std::max(length, 1u)),
+                              length)
+                : 0;
+        for (unsigned r = 0; r < rows; ++r, ++i) {
+            std::memcpy(PCXLineBuf, PCXSpriteRows + r * length, length);
+            draw_line(y + i);
+        }
+        if (rows > 0)
+            std::memcpy(PCXDecodeBuf, PCXLineBuf, length);
+        if (i < height) {
+            whole = ReadPCXFileLine(PCXFp) != 0;
+            draw_line(y + i++);
+        }
     }
     // Once the file has ended, every row left repeats the line buffer and reads nothing: a
     // header's height of 65,535 rows costs only the rows on the screen.

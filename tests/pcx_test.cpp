@@ -183,6 +183,31 @@ TEST_F(Pictures, ShortRowsOfMixedCodesDecodeAsOneCodeAtATime) {
     }
 }
 
+// The decode buffer keeps the last of a sprite's rows, however they were decoded: a sprite cut
+// short in its first row leaves the line buffer behind it, and a shorter row after that shows
+// the rest of the decode buffer.
+TEST_F(Pictures, TheDecodeBufferKeepsASpritesLastRow) {
+    Bytes codes, last_row;
+    for (int r = 0; r < 200; ++r) { // rows of 250 literals, none running past its row
+        last_row.clear();
+        for (int j = 0; j < 250; ++j)
+            last_row.push_back(static_cast<BYTE>((r + j) & 0x3F));
+        codes = codes + last_row;
+    }
+    // A palette block after the rows, so that the last of them are not the file's last bytes.
+    write_file("long.pcx",
+               pcx::header(249, 199, 250) + codes + pcx::palette_block(palette_with_seed(4)));
+    displaypccfile("long.pcx", 1, 0, 0);
+    write_file("cut.pcx", pcx::header(1, 0, 2) + Bytes{5});
+    ::testing::internal::CaptureStderr();
+    displaypccfile("cut.pcx", 1, 0, 0);
+    ::testing::internal::GetCapturedStderr();
+    write_file("short.pcx", pcx::header(249, 0, 2) + Bytes{7, 8});
+    displaypccfile("short.pcx", 1, 0, 0);
+    Bytes shown = Bytes{7, 8} + Bytes(last_row.begin() + 2, last_row.end());
+    EXPECT_EQ(screen_rect(0, 0, 250, 1), shown);
+}
+
 TEST_F(Pictures, ARowOfNoBytesStillTakesItsOneCode) {
     // L = 0: each row takes one code, a run or a literal, over what the row before left.
     write_file("none.pcx", pcx::header(2, 2, 0) + Bytes{0xC3, 7, 9, 0xC2, 5});
