@@ -64,18 +64,17 @@ void encode_lzw(const pc::BYTE* pixels, const pc::BYTE* either, std::size_t coun
                 int transparent, std::vector<unsigned char>& out) {
     const int clear = 1 << code_size, end = clear + 1, first_free = clear + 2;
     constexpr int table_full = 4095;
-    // Open addressing in one place a code: the key (prefix code, pixel) plus one above the
-    // code's 12 bits, 0 for an empty place; 32 KB, which the processor's nearest cache holds.
-    constexpr std::uint32_t places = 8192;
-    static std::uint32_t table[places];
-    auto find = [](int prefix, int pixel) {
-        std::uint32_t key = (static_cast<std::uint32_t>(prefix) << 8 | pixel) + 1;
-        std::uint32_t at = (key * 2654435761u) >> 19;
-        while (table[at] && table[at] >> 12 != key)
-            at = (at + 1) & (places - 1);
-        return std::pair{at, key};
+    // Each code's extension by each pixel, 0 for none, a pixel's codes side by side: a string
+    // and those that soon follow it were made close in time. A clear empties the places taken.
+    static std::uint16_t table[256 * 4096];
+    static std::uint32_t taken[4096];
+    int taken_count = 0;
+    auto place = [](int prefix, int pixel) { return pixel << 12 | prefix; };
+    auto clear_table = [&] {
+        for (int t = 0; t < taken_count; ++t)
+            table[taken[t]] = 0;
+        taken_count = 0;
     };
-
     out.push_back(static_cast<unsigned char>(code_size));
     CodeWriter writer(out);
     int next = first_free, size = code_size + 1;
@@ -84,18 +83,9 @@ void encode_lzw(const pc::BYTE* pixels, const pc::BYTE* either, std::size_t coun
         if (next >= (1 << size) && size < 12)
             ++size;
     };
-    // The code's last extension, (pixel plus one) above the 12 bits of the code it gave: a run
-    // or a pattern takes it again without the search.
-    static std::uint32_t last[4096];
     auto extended = [&](int prefix, int pixel) {
-        std::uint32_t cached = last[prefix];
-        if (cached >> 12 == static_cast<std::uint32_t>(pixel) + 1)
-            return static_cast<int>(cached & 4095);
-        auto [at, key] = find(prefix, pixel);
-        if (!table[at])
-            return -1;
-        last[prefix] = (pixel + 1) << 12 | (table[at] & 4095);
-        return static_cast<int>(table[at] & 4095);
+        int code = table[place(prefix, pixel)];
+        return code ? code : -1;
     };
     // Where a pixel may be either, whether the string of code a goes on further than that of
     // code b over the next 8 pixels, the two taken in step until one ends.
@@ -111,8 +101,6 @@ void encode_lzw(const pc::BYTE* pixels, const pc::BYTE* either, std::size_t coun
         }
         return false;
     };
-    std::fill(std::begin(table), std::end(table), 0);
-    std::fill(std::begin(last), std::end(last), 0);
     emit(clear);
     int current = pixels[0];
     for (std::size_t i = 1; i < count; ++i) {
@@ -129,23 +117,22 @@ void encode_lzw(const pc::BYTE* pixels, const pc::BYTE* either, std::size_t coun
         int start = pixels[i];
         if (either[i] && further(transparent, start, i + 1))
             start = transparent;
-        auto [at, key] = find(current, start);
         emit(current);
         if (next >= table_full) {
             emit(clear);
             next = first_free;
             size = code_size + 1;
-            std::fill(std::begin(table), std::end(table), 0);
-            std::fill(std::begin(last), std::end(last), 0);
+            clear_table();
         } else {
-            table[at] = key << 12 | next;
-            last[current] = (start + 1) << 12 | next++;
+            taken[taken_count++] = place(current, start);
+            table[place(current, start)] = static_cast<std::uint16_t>(next++);
         }
         current = start;
     }
     emit(current);
     emit(end);
     writer.finish();
+    clear_table();
 }
 
 void put_16(std::vector<unsigned char>& out, std::int64_t value) {
@@ -199,64 +186,69 @@ void GifRecording::frame(std::int64_t number, const displays::ShownScreen& scree
 // Encodes what changed since the last frame; false when the picture is the same. The first
 // frame's colours become the file's table, written ahead of it.
 bool GifRecording::add(const displays::ShownScreen& screen, Image& image) {
-    constexpr int width = pc::screen_width, height = pc::screen_height;
+    constexpr int width = pc::screen_width, count = pc::frame_buffer_size;
     const bool first = !frames_;
     const auto& colours = screen.colours;
-    // The rows and columns whose colours differ from those shown so far; under the same DAC, a
-    // row of the same indices is the same.
-    const bool same_colours = !first && colours == colours_;
-    int left = width, right = -1, top = -1, bottom = -1;
-    for (int y = 0; y < height; ++y) {
-        const pc::BYTE* row = screen.pixels.data() + y * width;
-        const std::uint32_t* shown = shown_.data() + y * width;
-        if (same_colours && std::equal(row, row + width, pixels_.data() + y * width))
-            continue;
-        int from = 0, to = width - 1;
-        while (!first && from < width && colours[row[from]] == shown[from])
-            ++from;
-        if (from == width)
-            continue;
-        while (!first && colours[row[to]] == shown[to])
-            --to;
-        left = std::min(left, from), right = std::max(right, to);
-        top = top < 0 ? y : top, bottom = y;
+    const pc::BYTE* const now = screen.pixels.data();
+    // The box of the pixels whose colours differ from those the GIF shows (the screen's before,
+    // through its colours), which of the screen's colours change in it and whether it keeps any.
+    Box box;
+    bool changes[256] = {};
+    bool kept_any = false;
+    const bool same_indices = !first && std::equal(now, now + count, pixels_.begin());
+    pc::BYTE stays[256] = {};
+    if (same_indices) {
+        // A pixel changes where its index's colour does: the box holds every place of those.
+        int changing = 0;
+        for (int i = 0; i < 256; ++i) {
+            stays[i] = colours[i] == colours_[i];
+            if (!stays[i] && places_[i].count) {
+                box.take(places_[i]);
+                changes[i] = true;
+                changing += places_[i].count;
+            }
+        }
+        kept_any = changing < box.pixels();
+    } else {
+        // Without branches, since which pixels are kept follows no pattern the processor could
+        // learn.
+        const pc::BYTE* const before = pixels_.data();
+        pc::BYTE* const kept = kept_.data();
+        for (int p = 0; p < count; ++p)
+            kept[p] = !first && colours[now[p]] == colours_[before[p]];
+        for (int y = 0; y < pc::screen_height; ++y) {
+            const pc::BYTE* row = kept + y * width;
+            const void* change = std::memchr(row, 0, width);
+            if (!change)
+                continue;
+            int to = width - 1;
+            while (row[to])
+                --to;
+            box.take({static_cast<int>(static_cast<const pc::BYTE*>(change) - row), to, y, y});
+        }
+        bool kept_colours[256] = {};
+        for (int y = box.top; y <= box.bottom; ++y) {
+            for (int p = y * width + box.left, end = y * width + box.right; p <= end; ++p) {
+                changes[now[p]] |= !kept[p];
+                kept_colours[now[p]] |= kept[p];
+            }
+        }
+        kept_any = std::find(kept_colours, kept_colours + 256, true) != kept_colours + 256;
+        pixels_ = screen.pixels;
+        find_places();
     }
-    pixels_ = screen.pixels;
     colours_ = colours;
-    if (top < 0)
+    if (box.empty())
         return false;
+    const int left = box.left, top = box.top, w = box.right - left + 1, h = box.bottom - top + 1;
     if (first) {
         global_ = colours;
         written_ = {'G', 'I', 'F', '8', '9', 'a'};
         put_16(written_, width);
-        put_16(written_, height);
+        put_16(written_, pc::screen_height);
         written_.insert(written_.end(), {0xF7, 0, 0}); // 256 colours of 8 bits, background 0
         put_colours(written_, global_, 256);
     }
-    const int w = right - left + 1, h = bottom - top + 1;
-    indices_.resize(w * h);
-    either_.resize(w * h);
-    // Which pixels change, and the screen's indices of their colours. Through pointers of
-    // its own, since a store of bytes could be to anything; without branches, since which
-    // pixels are kept follows no pattern the processor could learn.
-    bool changes[512] = {}; // then the indices of the pixels kept
-    const unsigned later = !first;
-    pc::BYTE* const indices = indices_.data();
-    pc::BYTE* const kept = either_.data();
-    for (int y = top, k = 0; y <= bottom; ++y) {
-        const pc::BYTE* row = screen.pixels.data() + y * width;
-        std::uint32_t* shown = shown_.data() + y * width;
-        for (int x = left; x <= right; ++x, ++k) {
-            const unsigned i = row[x];
-            const std::uint32_t colour = colours[i];
-            const unsigned same = (colour == shown[x]) & later;
-            indices[k] = static_cast<pc::BYTE>(i);
-            kept[k] = static_cast<pc::BYTE>(same);
-            changes[same << 8 | i] = true;
-            shown[x] = colour;
-        }
-    }
-    const bool kept_any = std::find(changes + 256, changes + 512, true) != changes + 512;
     // The table: the file's when the frame shows its colours, else one of the colours that
     // change, each once, sorted, with the transparent index after them.
     const bool local = colours != global_;
@@ -293,14 +285,37 @@ bool GifRecording::add(const displays::ShownScreen& screen, Image& image) {
             transparent = static_cast<int>(std::find(used, used + 256, false) - used);
         transparent = transparent < 256 ? transparent : -1;
     }
+    // The rectangle in the table's indices, and where a pixel may be transparent instead.
     pc::BYTE becomes[256], either[256];
     for (int i = 0; i < 256; ++i) {
         becomes[i] = static_cast<pc::BYTE>(index[i] < 0 ? transparent : index[i]);
         either[i] = index[i] >= 0 && transparent >= 0;
     }
-    for (int k = 0; k < w * h; ++k) {
-        kept[k] &= either[indices[k]];
-        indices[k] = becomes[indices[k]];
+    // Where the indices are the same, a pixel is kept where its index's colour stays.
+    if (same_indices)
+        for (int i = 0; i < 256; ++i)
+            either[i] &= stays[i];
+    // Eight pixels at a time, each written as one word; a row's last word may run over into the
+    // next row's place, which that row then writes, or past the last row, into room left for it.
+    indices_.resize(w * h + 8);
+    either_.resize(w * h + 8);
+    for (int y = top, k = 0; y <= box.bottom; ++y) {
+        const int row = y * width + left;
+        for (int x = 0; x < w; x += 8) {
+            const int n = std::min(8, w - x);
+            pc::BYTE symbols[8], may_be_transparent[8], kept[8];
+            std::fill_n(kept, 8, 1);
+            if (!same_indices)
+                std::copy_n(kept_.data() + row + x, n, kept);
+            for (int b = 0; b < 8; ++b) {
+                const pc::BYTE i = now[row + x + std::min(b, n - 1)];
+                symbols[b] = becomes[i];
+                may_be_transparent[b] = kept[b] & either[i];
+            }
+            std::memcpy(indices_.data() + k + x, symbols, 8);
+            std::memcpy(either_.data() + k + x, may_be_transparent, 8);
+        }
+        k += w;
     }
     // The transparent index may lie past the table, as long as the codes can say it.
     int bits = 1, code_size = 2;
@@ -316,9 +331,25 @@ bool GifRecording::add(const displays::ShownScreen& screen, Image& image) {
     image.blocks.push_back(local ? 0x80 | (bits - 1) : 0);
     if (local)
         put_colours(image.blocks, table, 1 << bits);
-    encode_lzw(indices_.data(), either_.data(), indices_.size(), code_size,
-               std::max(transparent, 0), image.blocks);
+    encode_lzw(indices_.data(), either_.data(), w * h, code_size, std::max(transparent, 0),
+               image.blocks);
     return true;
+}
+
+void GifRecording::Box::take(const Box& other) {
+    left = std::min(left, other.left), right = std::max(right, other.right);
+    top = std::min(top, other.top), bottom = std::max(bottom, other.bottom);
+}
+
+void GifRecording::find_places() {
+    places_.fill({});
+    for (int y = 0, p = 0; y < pc::screen_height; ++y) {
+        for (int x = 0; x < pc::screen_width; ++x, ++p) {
+            Box& place = places_[pixels_[p]];
+            place.take({x, x, y, y});
+            ++place.count;
+        }
+    }
 }
 
 bool GifRecording::finish(std::int64_t end_ns) {
