@@ -56,12 +56,25 @@ class CodeWriter {
     int used_ = 0;
 };
 
-// A GIF image's data: its pixels (8-bit indices) as LZW codes, the code size growing as the
-// table fills and the table cleared when it holds 4,095 codes, as decoders expect. A pixel
-// marked in either may be the transparent index instead, which it is where that string goes on
-// further (or begins one that does).
-void encode_lzw(const pc::BYTE* pixels, const pc::BYTE* either, std::size_t count, int code_size,
-                int transparent, std::vector<unsigned char>& out) {
+// A GIF image's pixels: the screen's indices in its rectangle, whether each pixel is kept from
+// the image before, and for each of the screen's indices its index in the image's table and
+// whether the transparent index shows it as well where it is kept.
+struct ImagePixels {
+    const pc::BYTE* indices;
+    const pc::BYTE* kept;
+    std::size_t count;
+    const std::array<pc::BYTE, 256>& becomes;
+    const std::array<pc::BYTE, 256>& either;
+};
+
+// A GIF image's data: its pixels as LZW codes, the code size growing as the table fills and
+// the table cleared when it holds 4,095 codes, as decoders expect. A pixel that may be either
+// is the transparent index where that string goes on further (or begins one that does).
+void encode_lzw(const ImagePixels& image, int code_size, int transparent,
+                std::vector<unsigned char>& out) {
+    const std::size_t count = image.count;
+    auto pixel = [&](std::size_t at) { return image.becomes[image.indices[at]]; };
+    auto either = [&](std::size_t at) { return image.kept[at] & image.either[image.indices[at]]; };
     const int clear = 1 << code_size, end = clear + 1, first_free = clear + 2;
     constexpr int table_full = 4095;
     // Each code's extension by each pixel, 0 for none, a pixel's codes side by side: a string
@@ -91,8 +104,8 @@ void encode_lzw(const pc::BYTE* pixels, const pc::BYTE* either, std::size_t coun
     // code b over the next 8 pixels, the two taken in step until one ends.
     auto further = [&](int a, int b, std::size_t j) {
         auto step = [&](int c, std::size_t at) {
-            int n = extended(c, pixels[at]);
-            return n < 0 && either[at] ? extended(c, transparent) : n;
+            int n = extended(c, pixel(at));
+            return n < 0 && either(at) ? extended(c, transparent) : n;
         };
         for (const std::size_t until = std::min(count, j + 8); j < until; ++j) {
             a = step(a, j), b = step(b, j);
@@ -102,10 +115,12 @@ void encode_lzw(const pc::BYTE* pixels, const pc::BYTE* either, std::size_t coun
         return false;
     };
     emit(clear);
-    int current = pixels[0];
+    int current = pixel(0);
     for (std::size_t i = 1; i < count; ++i) {
-        int code = extended(current, pixels[i]);
-        if (either[i]) {
+        const int own = pixel(i);
+        const bool may_be_transparent = either(i);
+        int code = extended(current, own);
+        if (may_be_transparent) {
             int instead = extended(current, transparent);
             if (code < 0 || (instead >= 0 && further(instead, code, i + 1)))
                 code = instead;
@@ -114,8 +129,8 @@ void encode_lzw(const pc::BYTE* pixels, const pc::BYTE* either, std::size_t coun
             current = code;
             continue;
         }
-        int start = pixels[i];
-        if (either[i] && further(transparent, start, i + 1))
+        int start = own;
+        if (may_be_transparent && further(transparent, start, i + 1))
             start = transparent;
         emit(current);
         if (next >= table_full) {
@@ -285,37 +300,21 @@ bool GifRecording::add(const displays::ShownScreen& screen, Image& image) {
             transparent = static_cast<int>(std::find(used, used + 256, false) - used);
         transparent = transparent < 256 ? transparent : -1;
     }
-    // The rectangle in the table's indices, and where a pixel may be transparent instead.
-    pc::BYTE becomes[256], either[256];
+    // Each index's in the table, and whether a pixel kept may be transparent instead; where the
+    // indices are the same, a pixel is kept where its index's colour stays.
+    std::array<pc::BYTE, 256> becomes, either;
     for (int i = 0; i < 256; ++i) {
         becomes[i] = static_cast<pc::BYTE>(index[i] < 0 ? transparent : index[i]);
-        either[i] = index[i] >= 0 && transparent >= 0;
+        either[i] = index[i] >= 0 && transparent >= 0 && (!same_indices || stays[i]);
     }
-    // Where the indices are the same, a pixel is kept where its index's colour stays.
-    if (same_indices)
-        for (int i = 0; i < 256; ++i)
-            either[i] &= stays[i];
-    // Eight pixels at a time, each written as one word; a row's last word may run over into the
-    // next row's place, which that row then writes, or past the last row, into room left for it.
-    indices_.resize(w * h + 8);
-    either_.resize(w * h + 8);
-    for (int y = top, k = 0; y <= box.bottom; ++y) {
-        const int row = y * width + left;
-        for (int x = 0; x < w; x += 8) {
-            const int n = std::min(8, w - x);
-            pc::BYTE symbols[8], may_be_transparent[8], kept[8];
-            std::fill_n(kept, 8, 1);
-            if (!same_indices)
-                std::copy_n(kept_.data() + row + x, n, kept);
-            for (int b = 0; b < 8; ++b) {
-                const pc::BYTE i = now[row + x + std::min(b, n - 1)];
-                symbols[b] = becomes[i];
-                may_be_transparent[b] = kept[b] & either[i];
-            }
-            std::memcpy(indices_.data() + k + x, symbols, 8);
-            std::memcpy(either_.data() + k + x, may_be_transparent, 8);
-        }
-        k += w;
+    box_indices_.resize(w * h);
+    box_kept_.resize(w * h);
+    for (int y = top, k = 0; y <= box.bottom; ++y, k += w) {
+        std::copy_n(now + y * width + left, w, box_indices_.data() + k);
+        if (same_indices)
+            std::fill_n(box_kept_.data() + k, w, 1);
+        else
+            std::copy_n(kept_.data() + y * width + left, w, box_kept_.data() + k);
     }
     // The transparent index may lie past the table, as long as the codes can say it.
     int bits = 1, code_size = 2;
@@ -331,8 +330,8 @@ bool GifRecording::add(const displays::ShownScreen& screen, Image& image) {
     image.blocks.push_back(local ? 0x80 | (bits - 1) : 0);
     if (local)
         put_colours(image.blocks, table, 1 << bits);
-    encode_lzw(indices_.data(), either_.data(), w * h, code_size, std::max(transparent, 0),
-               image.blocks);
+    encode_lzw({box_indices_.data(), box_kept_.data(), box_indices_.size(), becomes, either},
+               code_size, std::max(transparent, 0), image.blocks);
     return true;
 }
 
@@ -390,8 +389,9 @@ void GifRecording::write_frame(const Image& image, std::int64_t delay_cs) {
         for (int v : {0, 0, 1, 1})
             put_16(written_, v);
         written_.push_back(0);
-        const pc::BYTE none = 0, transparent = 1;
-        encode_lzw(&none, &transparent, 1, 8, 0, written_);
+        const pc::BYTE none = 0, kept = 1;
+        const std::array<pc::BYTE, 256> transparent{}, either{1};
+        encode_lzw({&none, &kept, 1, transparent, either}, 8, 0, written_);
         ++frames_;
     }
     write(written_);

@@ -50,8 +50,8 @@ class GifRecording : public Recording {
     std::array<pc::BYTE, pc::frame_buffer_size> kept_{}; // 1 where the screen shows it already
     std::array<Box, 256> places_{};                      // where each index of pixels_ is
     Image held_, next_;                  // the frame that waits for its delay, the one after
-    std::vector<pc::BYTE> indices_;      // of the rectangle in the frame's table
-    std::vector<pc::BYTE> either_;       // 1 where the transparent index would do as well
+    std::vector<pc::BYTE> box_indices_;  // the screen's, in the frame's rectangle
+    std::vector<pc::BYTE> box_kept_;     // 1 there where the pixel is kept
     std::vector<unsigned char> written_; // what goes out next
     std::int64_t appearance_ = 0;        // the screen's in the frame begun last
     std::int64_t next_slot_cs_ = 0;
