@@ -81,10 +81,15 @@ TEST(GifRecording, AFrameOfEveryColourChangingStaysWithinEightBitCodes) {
         EXPECT_LE(size, 8);
 }
 
-// The picture after each image of a GIF, each pixel's colour as 0xRRGGBB, decoded as a viewer
-// does: LZW codes growing to 12 bits, images drawn over what is shown, the transparent index
-// keeping the pixel below.
-std::vector<std::vector<std::uint32_t>> shown_pictures(const std::vector<unsigned char>& gif) {
+// What a GIF shows: the picture after each image, each pixel's colour as 0xRRGGBB, decoded as
+// a viewer does (LZW codes growing to 12 bits, images drawn over what is shown, the transparent
+// index keeping the pixel below); and how many codes came while the table was full.
+struct Shown {
+    std::vector<std::vector<std::uint32_t>> pictures;
+    int codes_at_a_full_table = 0;
+};
+
+Shown shown(const std::vector<unsigned char>& gif) {
     auto word = [&](std::size_t at) { return gif.at(at) | gif.at(at + 1) << 8; };
     const int width = word(6), height = word(8);
     auto colour_table = [&](std::size_t at, int flags) {
@@ -98,7 +103,7 @@ std::vector<std::vector<std::uint32_t>> shown_pictures(const std::vector<unsigne
     const std::vector<std::uint32_t> global = colour_table(13, gif.at(10));
     std::size_t at = 13 + 3 * global.size();
     std::vector<std::uint32_t> picture(width * height);
-    std::vector<std::vector<std::uint32_t>> pictures;
+    Shown shown;
     int transparent = -1;
     while (gif.at(at) != 0x3B) {
         if (gif[at] == 0x21) {
@@ -145,6 +150,7 @@ std::vector<std::vector<std::uint32_t>> shown_pictures(const std::vector<unsigne
                 code < static_cast<int>(strings.size()) ? strings[code] : previous;
             if (code == static_cast<int>(strings.size()))
                 string.push_back(previous.at(0));
+            shown.codes_at_a_full_table += strings.size() == 4096;
             if (!previous.empty() && strings.size() < 4096) {
                 previous.push_back(string[0]);
                 strings.push_back(previous);
@@ -158,14 +164,15 @@ std::vector<std::vector<std::uint32_t>> shown_pictures(const std::vector<unsigne
         for (int k = 0; k < w * h && k < static_cast<int>(indices.size()); ++k)
             if (indices[k] != transparent)
                 picture[(top + k / w) * width + left + k % w] = table.at(indices[k]);
-        pictures.push_back(picture);
+        shown.pictures.push_back(picture);
     }
-    return pictures;
+    return shown;
 }
 
 // A picture through fades whose steps leave some colours as they were, single pixels of a
-// colour among them, then a picture of other indices: each image the GIF shows is the screen
-// it was made from.
+// colour among them, then a picture of other indices, then one of noise that fills the LZW
+// table, in four indices and then in sixty-four: each image the GIF shows is the screen it was
+// made from.
 TEST(GifRecording, EveryImageShowsItsScreenThroughFadesAndChanges) {
     TemporaryFile file;
     ASSERT_GE(file.fd, 0);
@@ -203,12 +210,21 @@ TEST(GifRecording, EveryImageShowsItsScreenThroughFadesAndChanges) {
         for (std::size_t k = 0; k < screen.pixels.size(); k += 3)
             screen.pixels[k] = static_cast<pc::BYTE>(k / 320 % 7 + 60);
         show();
+        std::uint32_t noise = 1;
+        for (std::size_t k = 0; k < screen.pixels.size(); ++k) {
+            noise = noise * 1103515245 + 12345;
+            const unsigned value = noise >> 16;
+            screen.pixels[k] =
+                static_cast<pc::BYTE>(k < 40'000 ? 100 + value % 4 : 120 + value % 64);
+        }
+        show();
         EXPECT_TRUE(gif.finish(10'000'000'000));
     }
-    std::vector<std::vector<std::uint32_t>> pictures = shown_pictures(file_bytes(file.path));
-    ASSERT_EQ(pictures.size(), expected.size());
-    for (std::size_t i = 0; i < pictures.size(); ++i)
-        EXPECT_TRUE(pictures[i] == expected[i]) << "image " << i;
+    const Shown gif = shown(file_bytes(file.path));
+    ASSERT_EQ(gif.pictures.size(), expected.size());
+    for (std::size_t i = 0; i < gif.pictures.size(); ++i)
+        EXPECT_TRUE(gif.pictures[i] == expected[i]) << "image " << i;
+    EXPECT_GT(gif.codes_at_a_full_table, 0);
 }
 
 } // namespace

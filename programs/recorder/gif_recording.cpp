@@ -67,9 +67,13 @@ struct ImagePixels {
     const std::array<pc::BYTE, 256>& either;
 };
 
-// A GIF image's data: its pixels as LZW codes, the code size growing as the table fills and
-// the table cleared when it holds 4,095 codes, as decoders expect. A pixel that may be either
-// is the transparent index where that string goes on further (or begins one that does).
+// A GIF image's data: its pixels as LZW codes, the code size growing as the table fills, as
+// decoders expect. A pixel that may be either is the transparent index where that string goes
+// on further (or begins one that does).
+//
+// A full table is kept while the strings it gives stay long: once the codes of late (each
+// weighing a quarter in their average) cover half as many pixels as those made while it filled,
+// a clear starts a new one, from where the codes began to come short (under three quarters).
 void encode_lzw(const ImagePixels& image, int code_size, int transparent,
                 std::vector<unsigned char>& out) {
     const std::size_t count = image.count;
@@ -81,20 +85,13 @@ void encode_lzw(const ImagePixels& image, int code_size, int transparent,
     // and those that soon follow it were made close in time. A clear empties the places taken.
     static std::uint16_t table[256 * 4096];
     static std::uint32_t taken[4096];
-    int taken_count = 0;
+    int taken_count = 0, next = first_free;
     auto place = [](int prefix, int pixel) { return pixel << 12 | prefix; };
     auto clear_table = [&] {
         for (int t = 0; t < taken_count; ++t)
             table[taken[t]] = 0;
         taken_count = 0;
-    };
-    out.push_back(static_cast<unsigned char>(code_size));
-    CodeWriter writer(out);
-    int next = first_free, size = code_size + 1;
-    auto emit = [&](int code) {
-        writer.put(code, size);
-        if (next >= (1 << size) && size < 12)
-            ++size;
+        next = first_free;
     };
     auto extended = [&](int prefix, int pixel) {
         int code = table[place(prefix, pixel)];
@@ -114,7 +111,13 @@ void encode_lzw(const ImagePixels& image, int code_size, int transparent,
         }
         return false;
     };
-    emit(clear);
+    // The codes in order, clears among them, so that a clear can take codes back; written out
+    // once the image is done.
+    static std::vector<std::uint16_t> codes;
+    codes.assign(1, static_cast<std::uint16_t>(clear));
+    std::size_t string_start = 0, table_start = 0, codes_since_clear = 0;
+    double filled_run = 0, recent_run = 0;        // pixels a code, while it filled and of late
+    std::size_t short_codes = 0, short_start = 0; // codes under 3/4 of filled_run at the end
     int current = pixel(0);
     for (std::size_t i = 1; i < count; ++i) {
         const int own = pixel(i);
@@ -132,22 +135,54 @@ void encode_lzw(const ImagePixels& image, int code_size, int transparent,
         int start = own;
         if (may_be_transparent && further(transparent, start, i + 1))
             start = transparent;
-        emit(current);
-        if (next >= table_full) {
-            emit(clear);
-            next = first_free;
-            size = code_size + 1;
-            clear_table();
-        } else {
+        codes.push_back(static_cast<std::uint16_t>(current));
+        ++codes_since_clear;
+        const double run = static_cast<double>(i - string_start);
+        if (next < table_full) {
             taken[taken_count++] = place(current, start);
             table[place(current, start)] = static_cast<std::uint16_t>(next++);
+            filled_run = recent_run = static_cast<double>(i - table_start) / codes_since_clear;
+        } else {
+            recent_run += (run - recent_run) / 4;
+            if (run < filled_run * 3 / 4)
+                short_start = short_codes++ ? short_start : string_start;
+            else
+                short_codes = 0;
+            if (recent_run < filled_run / 2) {
+                codes.resize(codes.size() - short_codes);
+                codes.push_back(static_cast<std::uint16_t>(clear));
+                clear_table();
+                codes_since_clear = 0;
+                if (short_codes) {
+                    i = table_start = string_start = short_start;
+                    current = pixel(i);
+                    short_codes = 0;
+                    continue;
+                }
+                table_start = i;
+            }
         }
         current = start;
+        string_start = i;
     }
-    emit(current);
-    emit(end);
-    writer.finish();
+    codes.push_back(static_cast<std::uint16_t>(current));
     clear_table();
+    // Each code's size follows from how many came since the clear before it.
+    out.push_back(static_cast<unsigned char>(code_size));
+    CodeWriter writer(out);
+    int size = code_size + 1;
+    for (std::size_t k = 0, made = first_free; k < codes.size(); ++k) {
+        writer.put(codes[k], size);
+        if (codes[k] == clear) {
+            size = code_size + 1, made = first_free;
+            continue;
+        }
+        if (made >= (1u << size) && size < 12)
+            ++size;
+        ++made;
+    }
+    writer.put(end, size);
+    writer.finish();
 }
 
 void put_16(std::vector<unsigned char>& out, std::int64_t value) {
