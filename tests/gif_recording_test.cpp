@@ -121,8 +121,10 @@ Shown shown(const std::vector<unsigned char>& gif) {
         at += 10 + 3 * local.size();
         const int code_size = gif.at(at++);
         std::vector<unsigned char> data;
-        for (; gif.at(at); at += gif[at] + 1)
+        for (; gif.at(at); at += gif[at] + 1) {
+            gif.at(at + gif[at]); // the block within the file
             data.insert(data.end(), gif.begin() + at + 1, gif.begin() + at + 1 + gif[at]);
+        }
         ++at;
         const int clear = 1 << code_size;
         std::vector<std::vector<int>> strings;
@@ -147,7 +149,7 @@ Shown shown(const std::vector<unsigned char>& gif) {
                 return {};
             }
             std::vector<int> string =
-                code < static_cast<int>(strings.size()) ? strings[code] : previous;
+                code < static_cast<int>(strings.size()) ? strings.at(code) : previous;
             if (code == static_cast<int>(strings.size()))
                 string.push_back(previous.at(0));
             shown.codes_at_a_full_table += strings.size() == 4096;
@@ -163,7 +165,7 @@ Shown shown(const std::vector<unsigned char>& gif) {
         EXPECT_EQ(indices.size(), static_cast<std::size_t>(w * h));
         for (int k = 0; k < w * h && k < static_cast<int>(indices.size()); ++k)
             if (indices[k] != transparent)
-                picture[(top + k / w) * width + left + k % w] = table.at(indices[k]);
+                picture.at((top + k / w) * width + left + k % w) = table.at(indices[k]);
         shown.pictures.push_back(picture);
     }
     return shown;
@@ -171,8 +173,8 @@ Shown shown(const std::vector<unsigned char>& gif) {
 
 // A picture through fades whose steps leave some colours as they were, single pixels of a
 // colour among them, then a picture of other indices, then one of noise that fills the LZW
-// table, in four indices and then in sixty-four: each image the GIF shows is the screen it was
-// made from.
+// table, in four indices and then in sixty-four, then black as at the start: each image the GIF
+// shows is the screen it was made from.
 TEST(GifRecording, EveryImageShowsItsScreenThroughFadesAndChanges) {
     TemporaryFile file;
     ASSERT_GE(file.fd, 0);
@@ -217,6 +219,8 @@ TEST(GifRecording, EveryImageShowsItsScreenThroughFadesAndChanges) {
             screen.pixels[k] =
                 static_cast<pc::BYTE>(k < 40'000 ? 100 + value % 4 : 120 + value % 64);
         }
+        show();
+        screen.colours.fill(0); // the first frame's colours, the file's table, again
         show();
         EXPECT_TRUE(gif.finish(10'000'000'000));
     }

@@ -190,6 +190,14 @@ void put_16(std::vector<unsigned char>& out, std::int64_t value) {
     out.push_back(static_cast<unsigned char>(value >> 8));
 }
 
+// The bits of a colour table's size that holds as many entries, at least 2.
+int table_bits(int entries) {
+    int bits = 1;
+    while (1 << bits < entries)
+        ++bits;
+    return bits;
+}
+
 void put_colours(std::vector<unsigned char>& out, const std::array<std::uint32_t, 256>& colours,
                  int count) {
     for (int i = 0; i < count; ++i)
@@ -292,19 +300,25 @@ bool GifRecording::add(const displays::ShownScreen& screen, Image& image) {
         return false;
     const int left = box.left, top = box.top, w = box.right - left + 1, h = box.bottom - top + 1;
     if (first) {
+        // Up to the last colour that is there first: the table of a DAC of one colour holds two.
         global_ = colours;
+        for (int i = 0; i < 256; ++i)
+            if (std::find(global_.begin(), global_.begin() + i, global_[i]) == global_.begin() + i)
+                global_entries_ = i + 1;
+        const int bits = table_bits(global_entries_);
         written_ = {'G', 'I', 'F', '8', '9', 'a'};
         put_16(written_, width);
         put_16(written_, pc::screen_height);
-        written_.insert(written_.end(), {0xF7, 0, 0}); // 256 colours of 8 bits, background 0
-        put_colours(written_, global_, 256);
+        // Colours of 8 bits, background 0.
+        written_.insert(written_.end(), {static_cast<unsigned char>(0xF0 | (bits - 1)), 0, 0});
+        put_colours(written_, global_, 1 << bits);
     }
     // The table: the file's when the frame shows its colours, else one of the colours that
     // change, each once, sorted, with the transparent index after them.
     const bool local = colours != global_;
     std::array<std::uint32_t, 256> table{};
     std::array<int, 256> index; // in the table for each of the screen's, or -1
-    int entries = 256, transparent = -1;
+    int entries = global_entries_, transparent = -1;
     if (local) {
         entries = 0;
         for (int i = 0; i < 256; ++i)
@@ -352,9 +366,8 @@ bool GifRecording::add(const displays::ShownScreen& screen, Image& image) {
             std::copy_n(kept_.data() + y * width + left, w, box_kept_.data() + k);
     }
     // The transparent index may lie past the table, as long as the codes can say it.
-    int bits = 1, code_size = 2;
-    while (1 << bits < entries)
-        ++bits;
+    const int bits = table_bits(entries);
+    int code_size = 2;
     while (1 << code_size <= std::max(transparent, 3))
         ++code_size;
     code_size = std::max(code_size, bits);

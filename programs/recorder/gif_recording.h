@@ -44,6 +44,7 @@ class GifRecording : public Recording {
 
     std::FILE* out_ = nullptr;
     std::array<std::uint32_t, 256> global_{}; // the file's colour table
+    int global_entries_ = 1;                  // of it written
     // The screen the GIF shows so far, through its colours.
     std::array<pc::BYTE, pc::frame_buffer_size> pixels_{};
     std::array<std::uint32_t, 256> colours_{};
