@@ -97,19 +97,22 @@ void encode_lzw(const ImagePixels& image, int code_size, int transparent,
         int code = table[place(prefix, pixel)];
         return code ? code : -1;
     };
-    // Where a pixel may be either, whether the string of code a goes on further than that of
-    // code b over the next 8 pixels, the two taken in step until one ends.
-    auto further = [&](int a, int b, std::size_t j) {
+    // Where a pixel may be either, whether the transparent string of code t goes on further than
+    // the pixel's own of code own over the next 16 pixels, the two taken in step until one ends.
+    // When both go as far, the pixel takes what the last pixel that could be either took, so
+    // that runs of the transparent index, and of the picture, stay whole.
+    bool transparent_before = false;
+    auto transparent_further = [&](int t, int own, std::size_t j) {
         auto step = [&](int c, std::size_t at) {
             int n = extended(c, pixel(at));
             return n < 0 && either(at) ? extended(c, transparent) : n;
         };
-        for (const std::size_t until = std::min(count, j + 8); j < until; ++j) {
-            a = step(a, j), b = step(b, j);
-            if (a < 0 || b < 0)
-                return b < 0 && a >= 0;
+        for (const std::size_t until = std::min(count, j + 16); j < until; ++j) {
+            t = step(t, j), own = step(own, j);
+            if (t < 0 || own < 0)
+                return t >= 0 || (own < 0 && transparent_before);
         }
-        return false;
+        return transparent_before;
     };
     // The codes in order, clears among them, so that a clear can take codes back; written out
     // once the image is done.
@@ -125,16 +128,19 @@ void encode_lzw(const ImagePixels& image, int code_size, int transparent,
         int code = extended(current, own);
         if (may_be_transparent) {
             int instead = extended(current, transparent);
-            if (code < 0 || (instead >= 0 && further(instead, code, i + 1)))
+            if (code < 0 || (instead >= 0 && transparent_further(instead, code, i + 1)))
                 code = instead;
+            transparent_before = code >= 0 && code == instead;
         }
         if (code >= 0) {
             current = code;
             continue;
         }
         int start = own;
-        if (may_be_transparent && further(transparent, start, i + 1))
-            start = transparent;
+        if (may_be_transparent) {
+            transparent_before = transparent_further(transparent, start, i + 1);
+            start = transparent_before ? transparent : own;
+        }
         codes.push_back(static_cast<std::uint16_t>(current));
         ++codes_since_clear;
         const double run = static_cast<double>(i - string_start);
