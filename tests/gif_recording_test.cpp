@@ -83,9 +83,11 @@ TEST(GifRecording, AFrameOfEveryColourChangingStaysWithinEightBitCodes) {
 
 // What a GIF shows: the picture after each image, each pixel's colour as 0xRRGGBB, decoded as
 // a viewer does (LZW codes growing to 12 bits, images drawn over what is shown, the transparent
-// index keeping the pixel below); and how many codes came while the table was full.
+// index keeping the pixel below), the bytes of each image's LZW data, and how many codes came
+// while the table was full.
 struct Shown {
     std::vector<std::vector<std::uint32_t>> pictures;
+    std::vector<std::size_t> data_bytes;
     int codes_at_a_full_table = 0;
 };
 
@@ -167,14 +169,15 @@ Shown shown(const std::vector<unsigned char>& gif) {
             if (indices[k] != transparent)
                 picture.at((top + k / w) * width + left + k % w) = table.at(indices[k]);
         shown.pictures.push_back(picture);
+        shown.data_bytes.push_back(data.size());
     }
     return shown;
 }
 
 // A picture through fades whose steps leave some colours as they were, single pixels of a
 // colour among them, then a picture of other indices, then one of noise that fills the LZW
-// table, in four indices and then in sixty-four, then black as at the start: each image the GIF
-// shows is the screen it was made from.
+// table, in four indices and then in sixty-four, then one colour of it changed, then black as
+// at the start: each image the GIF shows is the screen it was made from.
 TEST(GifRecording, EveryImageShowsItsScreenThroughFadesAndChanges) {
     TemporaryFile file;
     ASSERT_GE(file.fd, 0);
@@ -190,6 +193,7 @@ TEST(GifRecording, EveryImageShowsItsScreenThroughFadesAndChanges) {
         full[i] =
             static_cast<std::uint32_t>((i * 37 % 64) << 18 | (i * 11 % 64) << 10 | i % 64 << 2);
     std::vector<std::vector<std::uint32_t>> expected;
+    std::size_t kept_noise = 0; // the image
     {
         record::GifRecording gif({file.path, file.fd, file.path});
         auto show = [&, number = std::int64_t{0}]() mutable {
@@ -220,6 +224,20 @@ TEST(GifRecording, EveryImageShowsItsScreenThroughFadesAndChanges) {
                 static_cast<pc::BYTE>(k < 40'000 ? 100 + value % 4 : 120 + value % 64);
         }
         show();
+        screen.colours[130] ^= 0xFF; // the noise kept but for one colour's pixels
+        show();
+        // Noise of two colours that stay, and through it two indices that take those colours: the
+        // noise may be transparent or its own colours.
+        screen.colours[1] = 0xFF0000, screen.colours[2] = 0x00FF00;
+        screen.colours[3] = 0x0000FF, screen.colours[4] = 0x000080;
+        for (std::size_t k = 0; k < screen.pixels.size(); ++k) {
+            noise = noise * 1103515245 + 12345;
+            screen.pixels[k] = static_cast<pc::BYTE>((k % 1000 ? 1 : 3) + (noise >> 16) % 2);
+        }
+        show();
+        screen.colours[3] = 0xFF0000, screen.colours[4] = 0x00FF00;
+        show();
+        kept_noise = expected.size() - 1;
         screen.colours.fill(0); // the first frame's colours, the file's table, again
         show();
         EXPECT_TRUE(gif.finish(10'000'000'000));
@@ -229,6 +247,39 @@ TEST(GifRecording, EveryImageShowsItsScreenThroughFadesAndChanges) {
     for (std::size_t i = 0; i < gif.pictures.size(); ++i)
         EXPECT_TRUE(gif.pictures[i] == expected[i]) << "image " << i;
     EXPECT_GT(gif.codes_at_a_full_table, 0);
+    // Noise that stays but for a pixel in a thousand costs a small part of the noise itself.
+    EXPECT_LT(gif.data_bytes.at(kept_noise) * 4, gif.data_bytes.at(kept_noise - 1));
+}
+
+// The file's table is the first frame's colours as far as they come first: 256 of 256 colours,
+// 4 where the first three are the DAC's only colours.
+TEST(GifRecording, TheFilesTableHoldsTheFirstFramesColours) {
+    struct Case {
+        int colours, table;
+    };
+    for (const Case& c : {Case{256, 256}, Case{3, 4}}) {
+        TemporaryFile file;
+        ASSERT_GE(file.fd, 0);
+        displays::ShownScreen screen;
+        for (int i = 0; i < 256; ++i)
+            screen.colours[i] = static_cast<std::uint32_t>(i % c.colours * 0x010203 & 0xFFFFFF);
+        for (std::size_t k = 0; k < screen.pixels.size(); ++k)
+            screen.pixels[k] = static_cast<pc::BYTE>(k * 7);
+        {
+            record::GifRecording gif({file.path, file.fd, file.path});
+            screen.appearance = 1;
+            gif.frame(0, screen);
+            EXPECT_TRUE(gif.finish(1'000'000'000));
+        }
+        const std::vector<unsigned char> bytes = file_bytes(file.path);
+        EXPECT_EQ(2 << (bytes.at(10) & 7), c.table) << c.colours << " colours";
+        std::vector<std::uint32_t> picture(screen.pixels.size());
+        for (std::size_t k = 0; k < picture.size(); ++k)
+            picture[k] = screen.colours[screen.pixels[k]];
+        const Shown gif = shown(bytes);
+        ASSERT_EQ(gif.pictures.size(), 1u);
+        EXPECT_TRUE(gif.pictures[0] == picture) << c.colours << " colours";
+    }
 }
 
 } // namespace

@@ -56,9 +56,17 @@ class CodeWriter {
     int used_ = 0;
 };
 
+// How an encoding went: the codes made by each 4,096th pixel, and the pixels that may be
+// transparent.
+struct Progress {
+    std::vector<std::size_t> codes;
+    std::size_t may_be_transparent = 0;
+};
+
 // A GIF image's pixels: the screen's indices in its rectangle, whether each pixel is kept from
-// the image before, and for each of the screen's indices its index in the image's table and
-// whether the transparent index shows it as well where it is kept.
+// the image before (1) or kept and written as the transparent index whatever else would do
+// (2), and for each of the screen's indices its index in the image's table and whether the
+// transparent index shows it as well where it is kept.
 struct ImagePixels {
     const pc::BYTE* indices;
     const pc::BYTE* kept;
@@ -74,11 +82,20 @@ struct ImagePixels {
 // A full table is kept while the strings it gives stay long: once the codes of late (each
 // weighing a quarter in their average) cover half as many pixels as those made while it filled,
 // a clear starts a new one, from where the codes began to come short (under three quarters).
-void encode_lzw(const ImagePixels& image, int code_size, int transparent,
-                std::vector<unsigned char>& out) {
+//
+// Every 4,096 pixels it notes in progress how many codes it has made; given another encoding's
+// notes, it gives up (false) once it has made a hundredth more.
+bool encode_lzw(const ImagePixels& image, int code_size, int transparent,
+                std::vector<unsigned char>& out, Progress& progress,
+                const Progress* rival = nullptr) {
     const std::size_t count = image.count;
-    auto pixel = [&](std::size_t at) { return image.becomes[image.indices[at]]; };
-    auto either = [&](std::size_t at) { return image.kept[at] & image.either[image.indices[at]]; };
+    auto pixel = [&](std::size_t at) {
+        return image.kept[at] >> 1 ? static_cast<pc::BYTE>(transparent)
+                                   : image.becomes[image.indices[at]];
+    };
+    auto either = [&](std::size_t at) {
+        return image.kept[at] & 1 & image.either[image.indices[at]];
+    };
     const int clear = 1 << code_size, end = clear + 1, first_free = clear + 2;
     constexpr int table_full = 4095;
     // Each code's extension by each pixel, 0 for none, a pixel's codes side by side: a string
@@ -122,9 +139,20 @@ void encode_lzw(const ImagePixels& image, int code_size, int transparent,
     double filled_run = 0, recent_run = 0;        // pixels a code, while it filled and of late
     std::size_t short_codes = 0, short_start = 0; // codes under 3/4 of filled_run at the end
     int current = pixel(0);
+    progress.codes.clear();
+    progress.may_be_transparent = 0;
     for (std::size_t i = 1; i < count; ++i) {
+        if (!(i & 4095)) {
+            progress.codes.push_back(codes.size());
+            const std::size_t at = progress.codes.size() - 1;
+            if (rival && at < rival->codes.size() && codes.size() > rival->codes[at] * 101 / 100) {
+                clear_table();
+                return false;
+            }
+        }
         const int own = pixel(i);
         const bool may_be_transparent = either(i);
+        progress.may_be_transparent += may_be_transparent;
         int code = extended(current, own);
         if (may_be_transparent) {
             int instead = extended(current, transparent);
@@ -189,6 +217,7 @@ void encode_lzw(const ImagePixels& image, int code_size, int transparent,
     }
     writer.put(end, size);
     writer.finish();
+    return true;
 }
 
 void put_16(std::vector<unsigned char>& out, std::int64_t value) {
@@ -209,6 +238,22 @@ void put_colours(std::vector<unsigned char>& out, const std::array<std::uint32_t
     for (int i = 0; i < count; ++i)
         out.insert(out.end(), {displays::red(colours[i]), displays::green(colours[i]),
                                displays::blue(colours[i])});
+}
+
+// Marks in kept, the image's, each stretch of 8 pixels or more that may be transparent to be
+// transparent throughout; false when there is none.
+bool mark_transparent_stretches(const ImagePixels& image, pc::BYTE* kept) {
+    auto either = [&](std::size_t at) { return image.kept[at] & image.either[image.indices[at]]; };
+    bool any = false;
+    for (std::size_t from = 0, to; from < image.count; from = to) {
+        for (to = from + 1; to < image.count && either(from) == either(to); ++to) {
+        }
+        if (either(from) && to - from >= 8) {
+            std::fill(kept + from, kept + to, 2);
+            any = true;
+        }
+    }
+    return any;
 }
 
 } // namespace
@@ -384,8 +429,22 @@ bool GifRecording::add(const displays::ShownScreen& screen, Image& image) {
     image.blocks.push_back(local ? 0x80 | (bits - 1) : 0);
     if (local)
         put_colours(image.blocks, table, 1 << bits);
-    encode_lzw({box_indices_.data(), box_kept_.data(), box_indices_.size(), becomes, either},
-               code_size, std::max(transparent, 0), image.blocks);
+    // Where a quarter of the pixels may be transparent, a second encoding too, with every kept
+    // stretch of 8 pixels or more the transparent index throughout; the smaller is kept.
+    const ImagePixels pixels{box_indices_.data(), box_kept_.data(), box_indices_.size(), becomes,
+                             either};
+    static std::vector<unsigned char> lzw, second_lzw;
+    static Progress progress, second;
+    lzw.clear();
+    encode_lzw(pixels, code_size, std::max(transparent, 0), lzw, progress);
+    if (progress.may_be_transparent > box_indices_.size() / 4 &&
+        mark_transparent_stretches(pixels, box_kept_.data())) {
+        second_lzw.clear();
+        if (encode_lzw(pixels, code_size, transparent, second_lzw, second, &progress) &&
+            second_lzw.size() < lzw.size())
+            lzw.swap(second_lzw);
+    }
+    image.blocks.insert(image.blocks.end(), lzw.begin(), lzw.end());
     return true;
 }
 
@@ -445,7 +504,8 @@ void GifRecording::write_frame(const Image& image, std::int64_t delay_cs) {
         written_.push_back(0);
         const pc::BYTE none = 0, kept = 1;
         const std::array<pc::BYTE, 256> transparent{}, either{1};
-        encode_lzw({&none, &kept, 1, transparent, either}, 8, 0, written_);
+        Progress progress;
+        encode_lzw({&none, &kept, 1, transparent, either}, 8, 0, written_, progress);
         ++frames_;
     }
     write(written_);
