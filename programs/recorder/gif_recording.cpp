@@ -88,14 +88,14 @@ struct ImagePixels {
 bool encode_lzw(const ImagePixels& image, int code_size, int transparent,
                 std::vector<unsigned char>& out, Progress& progress,
                 const Progress* rival = nullptr) {
+    // In pointers of their own, since a store of bytes could be to anything.
     const std::size_t count = image.count;
+    const pc::BYTE *const indices = image.indices, *const kept = image.kept;
+    const pc::BYTE *const becomes = image.becomes.data(), *const may_be = image.either.data();
     auto pixel = [&](std::size_t at) {
-        return image.kept[at] >> 1 ? static_cast<pc::BYTE>(transparent)
-                                   : image.becomes[image.indices[at]];
+        return kept[at] >> 1 ? static_cast<pc::BYTE>(transparent) : becomes[indices[at]];
     };
-    auto either = [&](std::size_t at) {
-        return image.kept[at] & 1 & image.either[image.indices[at]];
-    };
+    auto either = [&](std::size_t at) { return kept[at] & 1 & may_be[indices[at]]; };
     const int clear = 1 << code_size, end = clear + 1, first_free = clear + 2;
     constexpr int table_full = 4095;
     // Each code's extension by each pixel, 0 for none, a pixel's codes side by side: a string
@@ -140,7 +140,7 @@ bool encode_lzw(const ImagePixels& image, int code_size, int transparent,
     std::size_t short_codes = 0, short_start = 0; // codes under 3/4 of filled_run at the end
     int current = pixel(0);
     progress.codes.clear();
-    progress.may_be_transparent = 0;
+    std::size_t may_be_transparent_pixels = 0;
     for (std::size_t i = 1; i < count; ++i) {
         if (!(i & 4095)) {
             progress.codes.push_back(codes.size());
@@ -152,7 +152,7 @@ bool encode_lzw(const ImagePixels& image, int code_size, int transparent,
         }
         const int own = pixel(i);
         const bool may_be_transparent = either(i);
-        progress.may_be_transparent += may_be_transparent;
+        may_be_transparent_pixels += may_be_transparent;
         int code = extended(current, own);
         if (may_be_transparent) {
             int instead = extended(current, transparent);
@@ -217,6 +217,7 @@ bool encode_lzw(const ImagePixels& image, int code_size, int transparent,
     }
     writer.put(end, size);
     writer.finish();
+    progress.may_be_transparent = may_be_transparent_pixels;
     return true;
 }
 
