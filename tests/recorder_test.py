@@ -367,13 +367,18 @@ class RecorderTest(unittest.TestCase):
                 if local:
                     shown = len(frames[i].crop(changed).getcolors(256 * 256))
                     self.assertLess(local, 2 * (shown + 1))
-        # The DAC shown at each frame's start, against the file's own table.
-        own = (self.dir / "run.gif").read_bytes()[13:13 + 768]
+        # The DAC shown at each frame's start, against the first frame's, whose colours the
+        # file's table holds as far as they need.
         starts = [start for _, start, _ in gif_frames(self.dir / "run.gif")]
-        dacs = [self.shown.shown_at(cs * 10_000_000)[3] for cs in starts]
-        own_dac = [self.shown.palettes[d * 768:][:768] == own for d in dacs]
+        dacs = [self.shown.palettes[d * 768:][:768]
+                for d in (self.shown.shown_at(cs * 10_000_000)[3] for cs in starts)]
+        own_dac = [dac == dacs[0] for dac in dacs]
         self.assertEqual([bool(local) for _, local, _ in images], [not o for o in own_dac])
-        self.assertIn(True, own_dac)
+        header = (self.dir / "run.gif").read_bytes()[:13 + 768]
+        own = header[13:13 + (3 << ((header[10] & 7) + 1))]
+        self.assertEqual(own, dacs[0][:len(own)])
+        self.assertTrue(all(dacs[0][i:i + 3] in [dacs[0][j:j + 3] for j in range(0, len(own), 3)]
+                            for i in range(0, 768, 3)), "a colour of the first DAC left out")
         self.assertTrue(any(t is not None for _, _, t in images))
 
     def check_video(self, file, least_psnr):

@@ -56,96 +56,169 @@ class CodeWriter {
     int used_ = 0;
 };
 
-// A GIF image's data: its pixels (8-bit indices) as LZW codes, the code size growing as the
-// table fills and the table cleared when it holds 4,095 codes, as decoders expect. A pixel
-// marked in either may be the transparent index instead, which it is where that string goes on
-// further (or begins one that does).
-void encode_lzw(const pc::BYTE* pixels, const pc::BYTE* either, std::size_t count, int code_size,
-                int transparent, std::vector<unsigned char>& out) {
+// How an encoding went: the codes made by each 4,096th pixel, and the pixels that may be
+// transparent.
+struct Progress {
+    std::vector<std::size_t> codes;
+    std::size_t may_be_transparent = 0;
+};
+
+// A GIF image's pixels: the screen's indices in its rectangle, whether each pixel is kept from
+// the image before (1) or kept and written as the transparent index whatever else would do
+// (2), and for each of the screen's indices its index in the image's table and whether the
+// transparent index shows it as well where it is kept.
+struct ImagePixels {
+    const pc::BYTE* indices;
+    const pc::BYTE* kept;
+    std::size_t count;
+    const std::array<pc::BYTE, 256>& becomes;
+    const std::array<pc::BYTE, 256>& either;
+};
+
+// A GIF image's data: its pixels as LZW codes, the code size growing as the table fills, as
+// decoders expect. A pixel that may be either is the transparent index where that string goes
+// on further (or begins one that does).
+//
+// A full table is kept while the strings it gives stay long: once the codes of late (each
+// weighing a quarter in their average) cover half as many pixels as those made while it filled,
+// a clear starts a new one, from where the codes began to come short (under three quarters).
+//
+// Every 4,096 pixels it notes in progress how many codes it has made; given another encoding's
+// notes, it gives up (false) once it has made a hundredth more.
+bool encode_lzw(const ImagePixels& image, int code_size, int transparent,
+                std::vector<unsigned char>& out, Progress& progress,
+                const Progress* rival = nullptr) {
+    // In pointers of their own, since a store of bytes could be to anything.
+    const std::size_t count = image.count;
+    const pc::BYTE *const indices = image.indices, *const kept = image.kept;
+    const pc::BYTE *const becomes = image.becomes.data(), *const may_be = image.either.data();
+    auto pixel = [&](std::size_t at) {
+        return kept[at] >> 1 ? static_cast<pc::BYTE>(transparent) : becomes[indices[at]];
+    };
+    auto either = [&](std::size_t at) { return kept[at] & 1 & may_be[indices[at]]; };
     const int clear = 1 << code_size, end = clear + 1, first_free = clear + 2;
     constexpr int table_full = 4095;
-    // Open addressing in one place a code: the key (prefix code, pixel) plus one above the
-    // code's 12 bits, 0 for an empty place; 32 KB, which the processor's nearest cache holds.
-    constexpr std::uint32_t places = 8192;
-    static std::uint32_t table[places];
-    auto find = [](int prefix, int pixel) {
-        std::uint32_t key = (static_cast<std::uint32_t>(prefix) << 8 | pixel) + 1;
-        std::uint32_t at = (key * 2654435761u) >> 19;
-        while (table[at] && table[at] >> 12 != key)
-            at = (at + 1) & (places - 1);
-        return std::pair{at, key};
+    // Each code's extension by each pixel, 0 for none, a pixel's codes side by side: a string
+    // and those that soon follow it were made close in time. A clear empties the places taken.
+    static std::uint16_t table[256 * 4096];
+    static std::uint32_t taken[4096];
+    int taken_count = 0, next = first_free;
+    auto place = [](int prefix, int pixel) { return pixel << 12 | prefix; };
+    auto clear_table = [&] {
+        for (int t = 0; t < taken_count; ++t)
+            table[taken[t]] = 0;
+        taken_count = 0;
+        next = first_free;
     };
-
-    out.push_back(static_cast<unsigned char>(code_size));
-    CodeWriter writer(out);
-    int next = first_free, size = code_size + 1;
-    auto emit = [&](int code) {
-        writer.put(code, size);
-        if (next >= (1 << size) && size < 12)
-            ++size;
-    };
-    // The code's last extension, (pixel plus one) above the 12 bits of the code it gave: a run
-    // or a pattern takes it again without the search.
-    static std::uint32_t last[4096];
     auto extended = [&](int prefix, int pixel) {
-        std::uint32_t cached = last[prefix];
-        if (cached >> 12 == static_cast<std::uint32_t>(pixel) + 1)
-            return static_cast<int>(cached & 4095);
-        auto [at, key] = find(prefix, pixel);
-        if (!table[at])
-            return -1;
-        last[prefix] = (pixel + 1) << 12 | (table[at] & 4095);
-        return static_cast<int>(table[at] & 4095);
+        int code = table[place(prefix, pixel)];
+        return code ? code : -1;
     };
-    // Where a pixel may be either, whether the string of code a goes on further than that of
-    // code b over the next 8 pixels, the two taken in step until one ends.
-    auto further = [&](int a, int b, std::size_t j) {
+    // Where a pixel may be either, whether the transparent string of code t goes on further than
+    // the pixel's own of code own over the next 16 pixels, the two taken in step until one ends.
+    // When both go as far, the pixel takes what the last pixel that could be either took, so
+    // that runs of the transparent index, and of the picture, stay whole.
+    bool transparent_before = false;
+    auto transparent_further = [&](int t, int own, std::size_t j) {
         auto step = [&](int c, std::size_t at) {
-            int n = extended(c, pixels[at]);
-            return n < 0 && either[at] ? extended(c, transparent) : n;
+            int n = extended(c, pixel(at));
+            return n < 0 && either(at) ? extended(c, transparent) : n;
         };
-        for (const std::size_t until = std::min(count, j + 8); j < until; ++j) {
-            a = step(a, j), b = step(b, j);
-            if (a < 0 || b < 0)
-                return b < 0 && a >= 0;
+        for (const std::size_t until = std::min(count, j + 16); j < until; ++j) {
+            t = step(t, j), own = step(own, j);
+            if (t < 0 || own < 0)
+                return t >= 0 || (own < 0 && transparent_before);
         }
-        return false;
+        return transparent_before;
     };
-    std::fill(std::begin(table), std::end(table), 0);
-    std::fill(std::begin(last), std::end(last), 0);
-    emit(clear);
-    int current = pixels[0];
+    // The codes in order, clears among them, so that a clear can take codes back; written out
+    // once the image is done.
+    static std::vector<std::uint16_t> codes;
+    codes.assign(1, static_cast<std::uint16_t>(clear));
+    std::size_t string_start = 0, table_start = 0, codes_since_clear = 0;
+    double filled_run = 0, recent_run = 0;        // pixels a code, while it filled and of late
+    std::size_t short_codes = 0, short_start = 0; // codes under 3/4 of filled_run at the end
+    int current = pixel(0);
+    progress.codes.clear();
+    std::size_t may_be_transparent_pixels = 0;
     for (std::size_t i = 1; i < count; ++i) {
-        int code = extended(current, pixels[i]);
-        if (either[i]) {
+        if (!(i & 4095)) {
+            progress.codes.push_back(codes.size());
+            const std::size_t at = progress.codes.size() - 1;
+            if (rival && at < rival->codes.size() && codes.size() > rival->codes[at] * 101 / 100) {
+                clear_table();
+                return false;
+            }
+        }
+        const int own = pixel(i);
+        const bool may_be_transparent = either(i);
+        may_be_transparent_pixels += may_be_transparent;
+        int code = extended(current, own);
+        if (may_be_transparent) {
             int instead = extended(current, transparent);
-            if (code < 0 || (instead >= 0 && further(instead, code, i + 1)))
+            if (code < 0 || (instead >= 0 && transparent_further(instead, code, i + 1)))
                 code = instead;
+            transparent_before = code >= 0 && code == instead;
         }
         if (code >= 0) {
             current = code;
             continue;
         }
-        int start = pixels[i];
-        if (either[i] && further(transparent, start, i + 1))
-            start = transparent;
-        auto [at, key] = find(current, start);
-        emit(current);
-        if (next >= table_full) {
-            emit(clear);
-            next = first_free;
-            size = code_size + 1;
-            std::fill(std::begin(table), std::end(table), 0);
-            std::fill(std::begin(last), std::end(last), 0);
+        int start = own;
+        if (may_be_transparent) {
+            transparent_before = transparent_further(transparent, start, i + 1);
+            start = transparent_before ? transparent : own;
+        }
+        codes.push_back(static_cast<std::uint16_t>(current));
+        ++codes_since_clear;
+        const double run = static_cast<double>(i - string_start);
+        if (next < table_full) {
+            taken[taken_count++] = place(current, start);
+            table[place(current, start)] = static_cast<std::uint16_t>(next++);
+            filled_run = recent_run = static_cast<double>(i - table_start) / codes_since_clear;
         } else {
-            table[at] = key << 12 | next;
-            last[current] = (start + 1) << 12 | next++;
+            recent_run += (run - recent_run) / 4;
+            if (run < filled_run * 3 / 4)
+                short_start = short_codes++ ? short_start : string_start;
+            else
+                short_codes = 0;
+            if (recent_run < filled_run / 2) {
+                codes.resize(codes.size() - short_codes);
+                codes.push_back(static_cast<std::uint16_t>(clear));
+                clear_table();
+                codes_since_clear = 0;
+                if (short_codes) {
+                    i = table_start = string_start = short_start;
+                    current = pixel(i);
+                    short_codes = 0;
+                    continue;
+                }
+                table_start = i;
+            }
         }
         current = start;
+        string_start = i;
     }
-    emit(current);
-    emit(end);
+    codes.push_back(static_cast<std::uint16_t>(current));
+    clear_table();
+    // Each code's size follows from how many came since the clear before it.
+    out.push_back(static_cast<unsigned char>(code_size));
+    CodeWriter writer(out);
+    int size = code_size + 1;
+    for (std::size_t k = 0, made = first_free; k < codes.size(); ++k) {
+        writer.put(codes[k], size);
+        if (codes[k] == clear) {
+            size = code_size + 1, made = first_free;
+            continue;
+        }
+        if (made >= (1u << size) && size < 12)
+            ++size;
+        ++made;
+    }
+    writer.put(end, size);
     writer.finish();
+    progress.may_be_transparent = may_be_transparent_pixels;
+    return true;
 }
 
 void put_16(std::vector<unsigned char>& out, std::int64_t value) {
@@ -153,11 +226,35 @@ void put_16(std::vector<unsigned char>& out, std::int64_t value) {
     out.push_back(static_cast<unsigned char>(value >> 8));
 }
 
+// The bits of a colour table's size that holds as many entries, at least 2.
+int table_bits(int entries) {
+    int bits = 1;
+    while (1 << bits < entries)
+        ++bits;
+    return bits;
+}
+
 void put_colours(std::vector<unsigned char>& out, const std::array<std::uint32_t, 256>& colours,
                  int count) {
     for (int i = 0; i < count; ++i)
         out.insert(out.end(), {displays::red(colours[i]), displays::green(colours[i]),
                                displays::blue(colours[i])});
+}
+
+// Marks in kept, the image's, each stretch of 8 pixels or more that may be transparent to be
+// transparent throughout; false when there is none.
+bool mark_transparent_stretches(const ImagePixels& image, pc::BYTE* kept) {
+    auto either = [&](std::size_t at) { return image.kept[at] & image.either[image.indices[at]]; };
+    bool any = false;
+    for (std::size_t from = 0, to; from < image.count; from = to) {
+        for (to = from + 1; to < image.count && either(from) == either(to); ++to) {
+        }
+        if (either(from) && to - from >= 8) {
+            std::fill(kept + from, kept + to, 2);
+            any = true;
+        }
+    }
+    return any;
 }
 
 } // namespace
@@ -199,70 +296,81 @@ void GifRecording::frame(std::int64_t number, const displays::ShownScreen& scree
 // Encodes what changed since the last frame; false when the picture is the same. The first
 // frame's colours become the file's table, written ahead of it.
 bool GifRecording::add(const displays::ShownScreen& screen, Image& image) {
-    constexpr int width = pc::screen_width, height = pc::screen_height;
+    constexpr int width = pc::screen_width, count = pc::frame_buffer_size;
     const bool first = !frames_;
     const auto& colours = screen.colours;
-    // The rows and columns whose colours differ from those shown so far; under the same DAC, a
-    // row of the same indices is the same.
-    const bool same_colours = !first && colours == colours_;
-    int left = width, right = -1, top = -1, bottom = -1;
-    for (int y = 0; y < height; ++y) {
-        const pc::BYTE* row = screen.pixels.data() + y * width;
-        const std::uint32_t* shown = shown_.data() + y * width;
-        if (same_colours && std::equal(row, row + width, pixels_.data() + y * width))
-            continue;
-        int from = 0, to = width - 1;
-        while (!first && from < width && colours[row[from]] == shown[from])
-            ++from;
-        if (from == width)
-            continue;
-        while (!first && colours[row[to]] == shown[to])
-            --to;
-        left = std::min(left, from), right = std::max(right, to);
-        top = top < 0 ? y : top, bottom = y;
+    const pc::BYTE* const now = screen.pixels.data();
+    // The box of the pixels whose colours differ from those the GIF shows (the screen's before,
+    // through its colours), which of the screen's colours change in it and whether it keeps any.
+    Box box;
+    bool changes[256] = {};
+    bool kept_any = false;
+    const bool same_indices = !first && std::equal(now, now + count, pixels_.begin());
+    pc::BYTE stays[256] = {};
+    if (same_indices) {
+        // A pixel changes where its index's colour does: the box holds every place of those.
+        int changing = 0;
+        for (int i = 0; i < 256; ++i) {
+            stays[i] = colours[i] == colours_[i];
+            if (!stays[i] && places_[i].count) {
+                box.take(places_[i]);
+                changes[i] = true;
+                changing += places_[i].count;
+            }
+        }
+        kept_any = changing < box.pixels();
+    } else {
+        // Without branches, since which pixels are kept follows no pattern the processor could
+        // learn.
+        const pc::BYTE* const before = pixels_.data();
+        pc::BYTE* const kept = kept_.data();
+        for (int p = 0; p < count; ++p)
+            kept[p] = !first && colours[now[p]] == colours_[before[p]];
+        for (int y = 0; y < pc::screen_height; ++y) {
+            const pc::BYTE* row = kept + y * width;
+            const void* change = std::memchr(row, 0, width);
+            if (!change)
+                continue;
+            int to = width - 1;
+            while (row[to])
+                --to;
+            box.take({static_cast<int>(static_cast<const pc::BYTE*>(change) - row), to, y, y});
+        }
+        bool kept_colours[256] = {};
+        for (int y = box.top; y <= box.bottom; ++y) {
+            for (int p = y * width + box.left, end = y * width + box.right; p <= end; ++p) {
+                changes[now[p]] |= !kept[p];
+                kept_colours[now[p]] |= kept[p];
+            }
+        }
+        kept_any = std::find(kept_colours, kept_colours + 256, true) != kept_colours + 256;
+        pixels_ = screen.pixels;
+        find_places();
     }
-    pixels_ = screen.pixels;
     colours_ = colours;
-    if (top < 0)
+    if (box.empty())
         return false;
+    const int left = box.left, top = box.top, w = box.right - left + 1, h = box.bottom - top + 1;
     if (first) {
+        // Up to the last colour that is there first: the table of a DAC of one colour holds two.
         global_ = colours;
+        for (int i = 0; i < 256; ++i)
+            if (std::find(global_.begin(), global_.begin() + i, global_[i]) == global_.begin() + i)
+                global_entries_ = i + 1;
+        const int bits = table_bits(global_entries_);
         written_ = {'G', 'I', 'F', '8', '9', 'a'};
         put_16(written_, width);
-        put_16(written_, height);
-        written_.insert(written_.end(), {0xF7, 0, 0}); // 256 colours of 8 bits, background 0
-        put_colours(written_, global_, 256);
+        put_16(written_, pc::screen_height);
+        // Colours of 8 bits, background 0.
+        written_.insert(written_.end(), {static_cast<unsigned char>(0xF0 | (bits - 1)), 0, 0});
+        put_colours(written_, global_, 1 << bits);
     }
-    const int w = right - left + 1, h = bottom - top + 1;
-    indices_.resize(w * h);
-    either_.resize(w * h);
-    // Which pixels change, and the screen's indices of their colours. Through pointers of
-    // its own, since a store of bytes could be to anything; without branches, since which
-    // pixels are kept follows no pattern the processor could learn.
-    bool changes[512] = {}; // then the indices of the pixels kept
-    const unsigned later = !first;
-    pc::BYTE* const indices = indices_.data();
-    pc::BYTE* const kept = either_.data();
-    for (int y = top, k = 0; y <= bottom; ++y) {
-        const pc::BYTE* row = screen.pixels.data() + y * width;
-        std::uint32_t* shown = shown_.data() + y * width;
-        for (int x = left; x <= right; ++x, ++k) {
-            const unsigned i = row[x];
-            const std::uint32_t colour = colours[i];
-            const unsigned same = (colour == shown[x]) & later;
-            indices[k] = static_cast<pc::BYTE>(i);
-            kept[k] = static_cast<pc::BYTE>(same);
-            changes[same << 8 | i] = true;
-            shown[x] = colour;
-        }
-    }
-    const bool kept_any = std::find(changes + 256, changes + 512, true) != changes + 512;
     // The table: the file's when the frame shows its colours, else one of the colours that
     // change, each once, sorted, with the transparent index after them.
     const bool local = colours != global_;
     std::array<std::uint32_t, 256> table{};
     std::array<int, 256> index; // in the table for each of the screen's, or -1
-    int entries = 256, transparent = -1;
+    int entries = global_entries_, transparent = -1;
     if (local) {
         entries = 0;
         for (int i = 0; i < 256; ++i)
@@ -293,19 +401,25 @@ bool GifRecording::add(const displays::ShownScreen& screen, Image& image) {
             transparent = static_cast<int>(std::find(used, used + 256, false) - used);
         transparent = transparent < 256 ? transparent : -1;
     }
-    pc::BYTE becomes[256], either[256];
+    // Each index's in the table, and whether a pixel kept may be transparent instead; where the
+    // indices are the same, a pixel is kept where its index's colour stays.
+    std::array<pc::BYTE, 256> becomes, either;
     for (int i = 0; i < 256; ++i) {
         becomes[i] = static_cast<pc::BYTE>(index[i] < 0 ? transparent : index[i]);
-        either[i] = index[i] >= 0 && transparent >= 0;
+        either[i] = index[i] >= 0 && transparent >= 0 && (!same_indices || stays[i]);
     }
-    for (int k = 0; k < w * h; ++k) {
-        kept[k] &= either[indices[k]];
-        indices[k] = becomes[indices[k]];
+    box_indices_.resize(w * h);
+    box_kept_.resize(w * h);
+    for (int y = top, k = 0; y <= box.bottom; ++y, k += w) {
+        std::copy_n(now + y * width + left, w, box_indices_.data() + k);
+        if (same_indices)
+            std::fill_n(box_kept_.data() + k, w, 1);
+        else
+            std::copy_n(kept_.data() + y * width + left, w, box_kept_.data() + k);
     }
     // The transparent index may lie past the table, as long as the codes can say it.
-    int bits = 1, code_size = 2;
-    while (1 << bits < entries)
-        ++bits;
+    const int bits = table_bits(entries);
+    int code_size = 2;
     while (1 << code_size <= std::max(transparent, 3))
         ++code_size;
     code_size = std::max(code_size, bits);
@@ -316,9 +430,39 @@ bool GifRecording::add(const displays::ShownScreen& screen, Image& image) {
     image.blocks.push_back(local ? 0x80 | (bits - 1) : 0);
     if (local)
         put_colours(image.blocks, table, 1 << bits);
-    encode_lzw(indices_.data(), either_.data(), indices_.size(), code_size,
-               std::max(transparent, 0), image.blocks);
+    // Where a quarter of the pixels may be transparent, a second encoding too, with every kept
+    // stretch of 8 pixels or more the transparent index throughout; the smaller is kept.
+    const ImagePixels pixels{box_indices_.data(), box_kept_.data(), box_indices_.size(), becomes,
+                             either};
+    static std::vector<unsigned char> lzw, second_lzw;
+    static Progress progress, second;
+    lzw.clear();
+    encode_lzw(pixels, code_size, std::max(transparent, 0), lzw, progress);
+    if (progress.may_be_transparent > box_indices_.size() / 4 &&
+        mark_transparent_stretches(pixels, box_kept_.data())) {
+        second_lzw.clear();
+        if (encode_lzw(pixels, code_size, transparent, second_lzw, second, &progress) &&
+            second_lzw.size() < lzw.size())
+            lzw.swap(second_lzw);
+    }
+    image.blocks.insert(image.blocks.end(), lzw.begin(), lzw.end());
     return true;
+}
+
+void GifRecording::Box::take(const Box& other) {
+    left = std::min(left, other.left), right = std::max(right, other.right);
+    top = std::min(top, other.top), bottom = std::max(bottom, other.bottom);
+}
+
+void GifRecording::find_places() {
+    places_.fill({});
+    for (int y = 0, p = 0; y < pc::screen_height; ++y) {
+        for (int x = 0; x < pc::screen_width; ++x, ++p) {
+            Box& place = places_[pixels_[p]];
+            place.take({x, x, y, y});
+            ++place.count;
+        }
+    }
 }
 
 bool GifRecording::finish(std::int64_t end_ns) {
@@ -359,8 +503,10 @@ void GifRecording::write_frame(const Image& image, std::int64_t delay_cs) {
         for (int v : {0, 0, 1, 1})
             put_16(written_, v);
         written_.push_back(0);
-        const pc::BYTE none = 0, transparent = 1;
-        encode_lzw(&none, &transparent, 1, 8, 0, written_);
+        const pc::BYTE none = 0, kept = 1;
+        const std::array<pc::BYTE, 256> transparent{}, either{1};
+        Progress progress;
+        encode_lzw({&none, &kept, 1, transparent, either}, 8, 0, written_, progress);
         ++frames_;
     }
     write(written_);

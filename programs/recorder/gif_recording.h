@@ -28,18 +28,31 @@ class GifRecording : public Recording {
         int transparent = -1;              // the index that keeps the pixel below, or -1
     };
 
+    // Columns from left to right and rows from top to bottom, none while top is past bottom.
+    struct Box {
+        int left = pc::screen_width, right = -1, top = pc::screen_height, bottom = -1;
+        int count = 0; // of an index's places, the pixels that hold it
+        bool empty() const { return bottom < top; }
+        int pixels() const { return (right - left + 1) * (bottom - top + 1); }
+        void take(const Box& other);
+    };
+
     bool add(const displays::ShownScreen& screen, Image& image);
+    void find_places();
     void write_frame(const Image& image, std::int64_t delay_cs);
     void write(const std::vector<unsigned char>& bytes);
 
     std::FILE* out_ = nullptr;
-    std::array<std::uint32_t, 256> global_{};                  // the file's colour table
-    std::array<std::uint32_t, pc::frame_buffer_size> shown_{}; // as the GIF shows it so far
-    std::array<pc::BYTE, pc::frame_buffer_size> pixels_{};     // the screen's, taken last
-    std::array<std::uint32_t, 256> colours_{};                 // and its colours
+    std::array<std::uint32_t, 256> global_{}; // the file's colour table
+    int global_entries_ = 1;                  // of it written
+    // The screen the GIF shows so far, through its colours.
+    std::array<pc::BYTE, pc::frame_buffer_size> pixels_{};
+    std::array<std::uint32_t, 256> colours_{};
+    std::array<pc::BYTE, pc::frame_buffer_size> kept_{}; // 1 where the screen shows it already
+    std::array<Box, 256> places_{};                      // where each index of pixels_ is
     Image held_, next_;                  // the frame that waits for its delay, the one after
-    std::vector<pc::BYTE> indices_;      // of the rectangle in the frame's table
-    std::vector<pc::BYTE> either_;       // 1 where the transparent index would do as well
+    std::vector<pc::BYTE> box_indices_;  // the screen's, in the frame's rectangle
+    std::vector<pc::BYTE> box_kept_;     // 1 there where the pixel is kept
     std::vector<unsigned char> written_; // what goes out next
     std::int64_t appearance_ = 0;        // the screen's in the frame begun last
     std::int64_t next_slot_cs_ = 0;
