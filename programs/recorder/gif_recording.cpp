@@ -19,41 +19,38 @@ constexpr std::int64_t ns_per_cs = 10'000'000;
 // What a GIF's 16-bit delay holds; a longer wait is the same frame again.
 constexpr std::int64_t longest_delay_cs = 65535;
 
-// LZW codes, least significant bit first, in blocks of at most 255 bytes each led by its size.
+// LZW codes, least significant bit first, in blocks of at most 255 bytes each led by its size:
+// gathered 32 bits at a time, then cut into blocks once the image is done.
 class CodeWriter {
   public:
-    explicit CodeWriter(std::vector<unsigned char>& out) : out_(out) {}
+    explicit CodeWriter(std::vector<unsigned char>& out) : out_(out) { packed_.clear(); }
     void put(int code, int size) {
-        bits_ |= static_cast<std::uint32_t>(code) << count_;
-        for (count_ += size; count_ >= 8; count_ -= 8, bits_ >>= 8)
-            byte(static_cast<unsigned char>(bits_));
+        bits_ |= static_cast<std::uint64_t>(code) << count_;
+        if ((count_ += size) >= 32) {
+            const auto word = static_cast<std::uint32_t>(bits_);
+            const unsigned char bytes[4] = {
+                static_cast<unsigned char>(word), static_cast<unsigned char>(word >> 8),
+                static_cast<unsigned char>(word >> 16), static_cast<unsigned char>(word >> 24)};
+            packed_.insert(packed_.end(), bytes, bytes + 4);
+            bits_ >>= 32, count_ -= 32;
+        }
     }
     void finish() {
-        if (count_ > 0)
-            byte(static_cast<unsigned char>(bits_));
-        end_block();
+        for (; count_ > 0; count_ -= 8, bits_ >>= 8)
+            packed_.push_back(static_cast<unsigned char>(bits_));
+        for (std::size_t at = 0; at < packed_.size(); at += 255) {
+            const std::size_t size = std::min<std::size_t>(255, packed_.size() - at);
+            out_.push_back(static_cast<unsigned char>(size));
+            out_.insert(out_.end(), packed_.begin() + at, packed_.begin() + at + size);
+        }
         out_.push_back(0);
     }
 
   private:
-    void byte(unsigned char b) {
-        block_[used_++] = b;
-        if (used_ == sizeof block_)
-            end_block();
-    }
-    void end_block() {
-        if (!used_)
-            return;
-        out_.push_back(static_cast<unsigned char>(used_));
-        out_.insert(out_.end(), block_, block_ + used_);
-        used_ = 0;
-    }
-
     std::vector<unsigned char>& out_;
-    std::uint32_t bits_ = 0;
+    static inline std::vector<unsigned char> packed_;
+    std::uint64_t bits_ = 0;
     int count_ = 0;
-    unsigned char block_[255];
-    int used_ = 0;
 };
 
 // How an encoding went: the codes made by each 4,096th pixel, and the pixels that may be
@@ -84,7 +81,9 @@ struct ImagePixels {
 // a clear starts a new one, from where the codes began to come short (under three quarters).
 //
 // Every 4,096 pixels it notes in progress how many codes it has made; given another encoding's
-// notes, it gives up (false) once it has made a hundredth more.
+// notes, it gives up (false) once it has made a hundredth more. Pixels marked 2 are taken only
+// where marked is true.
+template <bool marked>
 bool encode_lzw(const ImagePixels& image, int code_size, int transparent,
                 std::vector<unsigned char>& out, Progress& progress,
                 const Progress* rival = nullptr) {
@@ -93,9 +92,15 @@ bool encode_lzw(const ImagePixels& image, int code_size, int transparent,
     const pc::BYTE *const indices = image.indices, *const kept = image.kept;
     const pc::BYTE *const becomes = image.becomes.data(), *const may_be = image.either.data();
     auto pixel = [&](std::size_t at) {
-        return kept[at] >> 1 ? static_cast<pc::BYTE>(transparent) : becomes[indices[at]];
+        if constexpr (marked)
+            return kept[at] >> 1 ? static_cast<pc::BYTE>(transparent) : becomes[indices[at]];
+        return becomes[indices[at]];
     };
-    auto either = [&](std::size_t at) { return kept[at] & 1 & may_be[indices[at]]; };
+    auto either = [&](std::size_t at) {
+        if constexpr (marked)
+            return kept[at] & 1 & may_be[indices[at]];
+        return kept[at] & may_be[indices[at]];
+    };
     const int clear = 1 << code_size, end = clear + 1, first_free = clear + 2;
     constexpr int table_full = 4095;
     // Each code's extension by each pixel, 0 for none, a pixel's codes side by side: a string
@@ -110,9 +115,9 @@ bool encode_lzw(const ImagePixels& image, int code_size, int transparent,
         taken_count = 0;
         next = first_free;
     };
+    // The code of the string of code prefix and then pixel; 0, no code's, where there is none.
     auto extended = [&](int prefix, int pixel) {
-        int code = table[place(prefix, pixel)];
-        return code ? code : -1;
+        return static_cast<int>(table[place(prefix, pixel)]);
     };
     // Where a pixel may be either, whether the transparent string of code t goes on further than
     // the pixel's own of code own over the next 16 pixels, the two taken in step until one ends.
@@ -122,12 +127,12 @@ bool encode_lzw(const ImagePixels& image, int code_size, int transparent,
     auto transparent_further = [&](int t, int own, std::size_t j) {
         auto step = [&](int c, std::size_t at) {
             int n = extended(c, pixel(at));
-            return n < 0 && either(at) ? extended(c, transparent) : n;
+            return !n && either(at) ? extended(c, transparent) : n;
         };
         for (const std::size_t until = std::min(count, j + 16); j < until; ++j) {
             t = step(t, j), own = step(own, j);
-            if (t < 0 || own < 0)
-                return t >= 0 || (own < 0 && transparent_before);
+            if (!t || !own)
+                return t || (!own && transparent_before);
         }
         return transparent_before;
     };
@@ -156,11 +161,11 @@ bool encode_lzw(const ImagePixels& image, int code_size, int transparent,
         int code = extended(current, own);
         if (may_be_transparent) {
             int instead = extended(current, transparent);
-            if (code < 0 || (instead >= 0 && transparent_further(instead, code, i + 1)))
+            if (!code || (instead && transparent_further(instead, code, i + 1)))
                 code = instead;
-            transparent_before = code >= 0 && code == instead;
+            transparent_before = code && code == instead;
         }
-        if (code >= 0) {
+        if (code) {
             current = code;
             continue;
         }
@@ -175,7 +180,8 @@ bool encode_lzw(const ImagePixels& image, int code_size, int transparent,
         if (next < table_full) {
             taken[taken_count++] = place(current, start);
             table[place(current, start)] = static_cast<std::uint16_t>(next++);
-            filled_run = recent_run = static_cast<double>(i - table_start) / codes_since_clear;
+            if (next == table_full)
+                filled_run = recent_run = static_cast<double>(i - table_start) / codes_since_clear;
         } else {
             recent_run += (run - recent_run) / 4;
             if (run < filled_run * 3 / 4)
@@ -437,11 +443,11 @@ bool GifRecording::add(const displays::ShownScreen& screen, Image& image) {
     static std::vector<unsigned char> lzw, second_lzw;
     static Progress progress, second;
     lzw.clear();
-    encode_lzw(pixels, code_size, std::max(transparent, 0), lzw, progress);
+    encode_lzw<false>(pixels, code_size, std::max(transparent, 0), lzw, progress);
     if (progress.may_be_transparent > box_indices_.size() / 4 &&
         mark_transparent_stretches(pixels, box_kept_.data())) {
         second_lzw.clear();
-        if (encode_lzw(pixels, code_size, transparent, second_lzw, second, &progress) &&
+        if (encode_lzw<true>(pixels, code_size, transparent, second_lzw, second, &progress) &&
             second_lzw.size() < lzw.size())
             lzw.swap(second_lzw);
     }
@@ -506,7 +512,7 @@ void GifRecording::write_frame(const Image& image, std::int64_t delay_cs) {
         const pc::BYTE none = 0, kept = 1;
         const std::array<pc::BYTE, 256> transparent{}, either{1};
         Progress progress;
-        encode_lzw({&none, &kept, 1, transparent, either}, 8, 0, written_, progress);
+        encode_lzw<false>({&none, &kept, 1, transparent, either}, 8, 0, written_, progress);
         ++frames_;
     }
     write(written_);
