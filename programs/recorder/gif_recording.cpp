@@ -53,6 +53,16 @@ class CodeWriter {
     int count_ = 0;
 };
 
+// The encoder's, one for both ways of encoding: each code's extension by each pixel, 0 for
+// none, a pixel's codes side by side (a string and those that soon follow it were made close in
+// time), emptied by the places a clear takes back; and the codes in order, clears among them,
+// so that a clear can take codes back, written out once the image is done.
+struct LzwTable {
+    std::uint16_t extensions[256 * 4096];
+    std::uint32_t taken[4096];
+    std::vector<std::uint16_t> codes;
+} lzw_table;
+
 // How an encoding went: the codes made by each 4,096th pixel, and the pixels that may be
 // transparent.
 struct Progress {
@@ -103,10 +113,8 @@ bool encode_lzw(const ImagePixels& image, int code_size, int transparent,
     };
     const int clear = 1 << code_size, end = clear + 1, first_free = clear + 2;
     constexpr int table_full = 4095;
-    // Each code's extension by each pixel, 0 for none, a pixel's codes side by side: a string
-    // and those that soon follow it were made close in time. A clear empties the places taken.
-    static std::uint16_t table[256 * 4096];
-    static std::uint32_t taken[4096];
+    auto& table = lzw_table.extensions;
+    auto& taken = lzw_table.taken;
     int taken_count = 0, next = first_free;
     auto place = [](int prefix, int pixel) { return pixel << 12 | prefix; };
     auto clear_table = [&] {
@@ -136,9 +144,7 @@ bool encode_lzw(const ImagePixels& image, int code_size, int transparent,
         }
         return transparent_before;
     };
-    // The codes in order, clears among them, so that a clear can take codes back; written out
-    // once the image is done.
-    static std::vector<std::uint16_t> codes;
+    auto& codes = lzw_table.codes;
     codes.assign(1, static_cast<std::uint16_t>(clear));
     std::size_t string_start = 0, table_start = 0, codes_since_clear = 0;
     double filled_run = 0, recent_run = 0;        // pixels a code, while it filled and of late
