@@ -182,13 +182,13 @@ bool encode_lzw(const ImagePixels& image, int code_size, int transparent,
         }
         codes.push_back(static_cast<std::uint16_t>(current));
         ++codes_since_clear;
-        const double run = static_cast<double>(i - string_start);
         if (next < table_full) {
             taken[taken_count++] = place(current, start);
             table[place(current, start)] = static_cast<std::uint16_t>(next++);
             if (next == table_full)
                 filled_run = recent_run = static_cast<double>(i - table_start) / codes_since_clear;
         } else {
+            const double run = static_cast<double>(i - string_start);
             recent_run += (run - recent_run) / 4;
             if (run < filled_run * 3 / 4)
                 short_start = short_codes++ ? short_start : string_start;

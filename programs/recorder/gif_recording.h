@@ -52,7 +52,7 @@ class GifRecording : public Recording {
     std::array<Box, 256> places_{};                      // where each index of pixels_ is
     Image held_, next_;                  // the frame that waits for its delay, the one after
     std::vector<pc::BYTE> box_indices_;  // the screen's, in the frame's rectangle
-    std::vector<pc::BYTE> box_kept_;     // 1 there where the pixel is kept
+    std::vector<pc::BYTE> box_kept_;     // 1 there where the pixel is kept, 2 marked transparent
     std::vector<unsigned char> written_; // what goes out next
     std::int64_t appearance_ = 0;        // the screen's in the frame begun last
     std::int64_t next_slot_cs_ = 0;
