@@ -20,10 +20,13 @@ constexpr std::int64_t ns_per_cs = 10'000'000;
 constexpr std::int64_t longest_delay_cs = 65535;
 
 // LZW codes, least significant bit first, in blocks of at most 255 bytes each led by its size:
-// gathered 32 bits at a time, then cut into blocks once the image is done.
+// gathered 32 bits at a time into room made for as many codes of 12 bits, then cut into blocks
+// once the image is done.
 class CodeWriter {
   public:
-    explicit CodeWriter(std::vector<unsigned char>& out) : out_(out) { packed_.clear(); }
+    CodeWriter(std::vector<unsigned char>& out, std::size_t codes) : out_(out) {
+        packed_.resize(std::max(packed_.size(), codes * 12 / 8 + 8));
+    }
     void put(int code, int size) {
         bits_ |= static_cast<std::uint64_t>(code) << count_;
         if ((count_ += size) >= 32) {
@@ -31,24 +34,29 @@ class CodeWriter {
             const unsigned char bytes[4] = {
                 static_cast<unsigned char>(word), static_cast<unsigned char>(word >> 8),
                 static_cast<unsigned char>(word >> 16), static_cast<unsigned char>(word >> 24)};
-            packed_.insert(packed_.end(), bytes, bytes + 4);
+            std::memcpy(packed_.data() + used_, bytes, 4);
+            used_ += 4;
             bits_ >>= 32, count_ -= 32;
         }
     }
     void finish() {
         for (; count_ > 0; count_ -= 8, bits_ >>= 8)
-            packed_.push_back(static_cast<unsigned char>(bits_));
-        for (std::size_t at = 0; at < packed_.size(); at += 255) {
-            const std::size_t size = std::min<std::size_t>(255, packed_.size() - at);
-            out_.push_back(static_cast<unsigned char>(size));
-            out_.insert(out_.end(), packed_.begin() + at, packed_.begin() + at + size);
+            packed_[used_++] = static_cast<unsigned char>(bits_);
+        const std::size_t start = out_.size(), blocks = (used_ + 254) / 255;
+        out_.resize(start + used_ + blocks + 1);
+        unsigned char* to = out_.data() + start;
+        for (std::size_t at = 0; at < used_; at += 255) {
+            const std::size_t size = std::min<std::size_t>(255, used_ - at);
+            *to++ = static_cast<unsigned char>(size);
+            to = std::copy_n(packed_.data() + at, size, to);
         }
-        out_.push_back(0);
+        *to = 0;
     }
 
   private:
     std::vector<unsigned char>& out_;
     static inline std::vector<unsigned char> packed_;
+    std::size_t used_ = 0;
     std::uint64_t bits_ = 0;
     int count_ = 0;
 };
@@ -144,8 +152,13 @@ bool encode_lzw(const ImagePixels& image, int code_size, int transparent,
         }
         return transparent_before;
     };
-    auto& codes = lzw_table.codes;
-    codes.assign(1, static_cast<std::uint16_t>(clear));
+    // Room for every code: each takes a pixel at least, and a clear comes only once a table is
+    // full.
+    auto& room = lzw_table.codes;
+    room.resize(std::max(room.size(), count + count / 2048 + 8));
+    std::uint16_t* const codes = room.data();
+    std::size_t code_count = 0;
+    codes[code_count++] = static_cast<std::uint16_t>(clear);
     std::size_t string_start = 0, table_start = 0, codes_since_clear = 0;
     double filled_run = 0, recent_run = 0;        // pixels a code, while it filled and of late
     std::size_t short_codes = 0, short_start = 0; // codes under 3/4 of filled_run at the end
@@ -154,9 +167,9 @@ bool encode_lzw(const ImagePixels& image, int code_size, int transparent,
     std::size_t may_be_transparent_pixels = 0;
     for (std::size_t i = 1; i < count; ++i) {
         if (!(i & 4095)) {
-            progress.codes.push_back(codes.size());
+            progress.codes.push_back(code_count);
             const std::size_t at = progress.codes.size() - 1;
-            if (rival && at < rival->codes.size() && codes.size() > rival->codes[at] * 101 / 100) {
+            if (rival && at < rival->codes.size() && code_count > rival->codes[at] * 101 / 100) {
                 clear_table();
                 return false;
             }
@@ -180,7 +193,7 @@ bool encode_lzw(const ImagePixels& image, int code_size, int transparent,
             transparent_before = transparent_further(transparent, start, i + 1);
             start = transparent_before ? transparent : own;
         }
-        codes.push_back(static_cast<std::uint16_t>(current));
+        codes[code_count++] = static_cast<std::uint16_t>(current);
         ++codes_since_clear;
         if (next < table_full) {
             taken[taken_count++] = place(current, start);
@@ -195,8 +208,8 @@ bool encode_lzw(const ImagePixels& image, int code_size, int transparent,
             else
                 short_codes = 0;
             if (recent_run < filled_run / 2) {
-                codes.resize(codes.size() - short_codes);
-                codes.push_back(static_cast<std::uint16_t>(clear));
+                code_count -= short_codes;
+                codes[code_count++] = static_cast<std::uint16_t>(clear);
                 clear_table();
                 codes_since_clear = 0;
                 if (short_codes) {
@@ -211,13 +224,13 @@ bool encode_lzw(const ImagePixels& image, int code_size, int transparent,
         current = start;
         string_start = i;
     }
-    codes.push_back(static_cast<std::uint16_t>(current));
+    codes[code_count++] = static_cast<std::uint16_t>(current);
     clear_table();
     // Each code's size follows from how many came since the clear before it.
     out.push_back(static_cast<unsigned char>(code_size));
-    CodeWriter writer(out);
+    CodeWriter writer(out, code_count + 1);
     int size = code_size + 1;
-    for (std::size_t k = 0, made = first_free; k < codes.size(); ++k) {
+    for (std::size_t k = 0, made = first_free; k < code_count; ++k) {
         writer.put(codes[k], size);
         if (codes[k] == clear) {
             size = code_size + 1, made = first_free;
