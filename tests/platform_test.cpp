@@ -310,6 +310,13 @@ TEST_F(ShownScreen, ColoursFollowTheDacAndTheAppearanceThePicture) {
     putpixel256(5, 5, 201); // the same colour through another register
     EXPECT_TRUE(shown.update());
     EXPECT_EQ(shown.appearance, dot);
+    set_register(200, 9, 9, 9); // on the screen no more
+    EXPECT_TRUE(shown.update());
+    EXPECT_EQ(shown.appearance, dot);
+    set_register(201, 9, 9, 9); // the dot's, its pixels as they were
+    EXPECT_TRUE(shown.update());
+    EXPECT_NE(shown.appearance, dot);
+    dot = shown.appearance;
     setvmode(3);
     EXPECT_TRUE(shown.update());
     EXPECT_NE(shown.appearance, dot);

@@ -28,20 +28,32 @@ void dac_colours(const BYTE* dac, std::uint32_t* colours) {
 }
 
 bool ShownScreen::update() {
-    bool graphics = video_mode() == 0x13;
-    if (mode == video_mode() &&
-        (!graphics || (std::memcmp(pixels.data(), frame_buffer(), frame_buffer_size) == 0 &&
-                       std::memcmp(dac.data(), dac_registers(), dac.size()) == 0)))
+    const bool graphics = video_mode() == 0x13, same_mode = mode == video_mode();
+    if (same_mode && !graphics)
+        return false;
+    const bool same_pixels = std::memcmp(pixels.data(), frame_buffer(), frame_buffer_size) == 0;
+    if (same_mode && same_pixels && std::memcmp(dac.data(), dac_registers(), dac.size()) == 0)
         return false;
     static constexpr std::array<BYTE, dac_size> black{};
     const BYTE* now_dac = graphics ? dac_registers() : black.data();
     std::array<std::uint32_t, 256> now_colours = colours;
     if (std::memcmp(dac.data(), now_dac, dac.size()) != 0)
         dac_colours(now_dac, now_colours.data());
-    if (!look_alike(pixels.data(), colours.data(), frame_buffer(), now_colours.data()))
+    // The same pixels look alike unless a colour that they hold changes.
+    bool alike = true;
+    if (same_pixels) {
+        for (int i = 0; i < 256; ++i)
+            alike &= !held[i] || colours[i] == now_colours[i];
+    } else {
+        alike = look_alike(pixels.data(), colours.data(), frame_buffer(), now_colours.data());
+        std::memcpy(pixels.data(), frame_buffer(), frame_buffer_size);
+        held.fill(false);
+        for (BYTE index : pixels)
+            held[index] = true;
+    }
+    if (!alike)
         ++appearance;
     mode = video_mode();
-    std::memcpy(pixels.data(), frame_buffer(), frame_buffer_size);
     std::memcpy(dac.data(), now_dac, dac.size());
     colours = now_colours;
     return true;

@@ -28,6 +28,7 @@ struct ShownScreen {
     std::array<pc::BYTE, pc::frame_buffer_size> pixels{};
     std::array<pc::BYTE, pc::dac_size> dac{};
     std::array<std::uint32_t, 256> colours{}; // the DAC's, worked out only when it changes
+    std::array<bool, 256> held{true};         // the indices that pixels hold
     // Counts the changes of what a viewer sees, the pixels through the colours: bytes that
     // change and show the same picture leave it as it is.
     std::int64_t appearance = 0;
