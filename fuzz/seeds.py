@@ -3,6 +3,8 @@
 
   fuzz_pcx     every picture given, once for each of the four routines: the five control bytes
                (routine, copy mode, x, y / 2) before the file
+  fuzz_pcx_steps  the same, once with the widest steps and once with the SSSE3 ones (the copy
+               mode's second bit)
   fuzz_hangul  every text with Hangul that the intro writes, at its place, scale 1 and colour 15,
                in Johab: the eight bytes (x, y, scales, colour, gradient) before the text (a
                line of ASCII alone tries nothing that the others do not)
@@ -34,6 +36,9 @@ def main():
         for routine in range(4):
             write(out / "fuzz_pcx", f"{picture.name}-{routine}",
                   bytes([routine, 1, 0, 0, 0]) + picture.read_bytes())
+            for steps, mode in (("wide", 1), ("ssse3", 3)):
+                write(out / "fuzz_pcx_steps", f"{picture.name}-{routine}-{steps}",
+                      bytes([routine, mode, 0, 0, 0]) + picture.read_bytes())
 
     texts = [t for t in facts["texts"] if not t["text"].isascii()]
     for n, t in enumerate(texts):

@@ -3,6 +3,8 @@
 
 #include "vga256.h"
 
+#include "picture_steps.h"
+
 #include "fatal.h"
 #include "pc.h"
 
@@ -678,21 +680,17 @@ bool has_wide_shuffles() {
     __builtin_cpu_init();
     return has_shuffles_and_bit_deposits() && __builtin_cpu_supports("avx2");
 }
-// TAVIRO_PICTURE_STEPS=ssse3 or =plain in the environment picks a narrower decoder than the
-// processor allows, so that the tests run each one on a processor that has them all.
-bool steps_named(const char* name) {
-    const char* steps = std::getenv("TAVIRO_PICTURE_STEPS");
-    return steps && std::strcmp(steps, name) == 0;
-}
+// The widest steps the processor has, or narrower ones by name (see picture_steps.h).
 using DecodeCodes = unsigned (*)(BYTE*, unsigned, unsigned, bool&);
-DecodeCodes chosen_decode_codes() {
-    if (steps_named("plain"))
+DecodeCodes decode_codes_named(const char* steps) {
+    auto named = [&](const char* name) { return steps && std::strcmp(steps, name) == 0; };
+    if (named("plain"))
         return decode_codes_plain;
-    if (has_wide_shuffles() && !steps_named("ssse3"))
+    if (has_wide_shuffles() && !named("ssse3"))
         return decode_codes_wide;
     return has_shuffles_and_bit_deposits() ? decode_codes_by_shuffles : decode_codes_plain;
 }
-const DecodeCodes decode_codes = chosen_decode_codes();
+DecodeCodes decode_codes = decode_codes_named(std::getenv("TAVIRO_PICTURE_STEPS"));
 #else
 const auto decode_codes = decode_codes_plain;
 #endif
@@ -972,6 +970,14 @@ BYTE* dac_table_block() {
 }
 
 } // namespace
+
+void use_picture_steps(const char* steps) {
+#if defined(__x86_64__) && defined(TAVIRO_PICTURE_SHUFFLES)
+    decode_codes = decode_codes_named(steps);
+#else
+    (void)steps;
+#endif
+}
 
 // --- Pictures -------------------------------------------------------------------------------
 
