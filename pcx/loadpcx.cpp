@@ -34,7 +34,9 @@ constexpr std::uint16_t dac_table = 768;
 // Runs are stored 64 bytes at a time, past the run's end (see store_code).
 constexpr unsigned widest_run = 64;
 
-FILE* PCXFp;
+// The picture's descriptor, read through PCXInput's blocks: a stdio stream would only copy what
+// they hold, and its fdopen and fclose cost more than a row's decoding.
+int PCXFp = -1;
 std::string PCXName; // the file PCXFp reads, for the messages on standard error
 bool PCXCutShort;    // its image data ended before its last row
 // Block copies address these by segment and offset, so they live in the data segment.
@@ -85,9 +87,9 @@ void open_picture(const char* name, std::int16_t flag) {
 }
 
 void close_stream() {
-    if (PCXFp)
-        std::fclose(PCXFp);
-    PCXFp = nullptr;
+    if (PCXFp >= 0)
+        ::close(PCXFp);
+    PCXFp = -1;
     PCXInput.next = PCXInput.end = PCXInput.block;
     PCXInput.ended = false;
 }
@@ -106,7 +108,7 @@ bool next_block() {
     if (PCXInput.ended)
         return false;
     constexpr std::size_t size = 65536;
-    ssize_t read = ::read(fileno(PCXFp), PCXInput.block, size);
+    ssize_t read = ::read(PCXFp, PCXInput.block, size);
     std::size_t got = read > 0 ? static_cast<std::size_t>(read) : 0;
     PCXInput.ended = got < size;
     PCXInput.next = PCXInput.block;
@@ -760,7 +762,7 @@ void note_cut_short() {
 // A row is decoded in PCXDecodeBuf itself while PCXLineBuf holds the same bytes, whence the
 // bytes that the stores past the row's end spoil are put back; then only the decoded part
 // differs, and only it is copied.
-std::int16_t ReadPCXFileLine(FILE*) {
+std::int16_t ReadPCXFileLine(int) {
     settle_line();
     unsigned length = row_length();
     bool in_place = PCXDecodeIsLine && ImageWidth >= row_bytes;
@@ -979,11 +981,9 @@ BYTE* dac_table_block() {
 // picture is read from its own first byte.
 std::int16_t ReadPCXFileHdr(const char* name, std::int16_t flag) {
     close_stream();
-    PCXFp = pc::open_regular_file(picture_file_name(name, flag).c_str());
-    if (!PCXFp)
+    PCXFp = pc::open_regular(picture_file_name(name, flag).c_str(), O_RDONLY);
+    if (PCXFp < 0)
         return -1;
-    // The stream's own buffer would only copy what PCXInput holds anyway.
-    std::setvbuf(PCXFp, nullptr, _IONBF, 0);
     if (read_input(PCXData, sizeof PCXData) != sizeof PCXData) {
         close_stream();
         return -1;
