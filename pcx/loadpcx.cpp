@@ -830,8 +830,12 @@ std::uint16_t rows_straight(BYTE* dest, unsigned rows) {
 }
 
 // A sprite's rows decoded one after another, up to its height or the room here, then each in turn
-// through PCXLineBuf, as ReadPCXFileLine would leave it.
-BYTE PCXSpriteRows[16384 + widest_run];
+// to the screen, PCXLineBuf left as ReadPCXFileLine would leave it. In the data segment, so that
+// each row goes to the screen from where it was decoded.
+constexpr unsigned sprite_rows_room = 16384;
+BYTE* const PCXSpriteRows = pc::data_segment_alloc(sprite_rows_room + widest_run);
+const std::uint16_t sprite_rows_segment = pc::far_segment(PCXSpriteRows);
+const std::uint16_t sprite_rows_offset = pc::far_offset(PCXSpriteRows);
 
 void to_dac_intensities() {
     for (int i = 1; i < palette_block; ++i)
@@ -853,30 +857,38 @@ void draw_sprite(BYTE mode, std::int16_t x, std::int16_t y) {
     std::uint16_t height = static_cast<std::uint16_t>(header_word(10) + 1);
     int first = std::max(0, -x);
     int last = std::min({int{width}, int{row_bytes}, 320 - x});
-    auto draw_line = [&](int row) {
+    auto draw_from = [&](int row, std::uint16_t segment, unsigned offset) {
         if (row < 0 || row >= 200 || first >= last)
             return;
-        memtomem(pc::video_segment, static_cast<std::uint16_t>(row * 320 + x + first), line_segment,
-                 static_cast<std::uint16_t>(line_offset + first),
+        memtomem(pc::video_segment, static_cast<std::uint16_t>(row * 320 + x + first), segment,
+                 static_cast<std::uint16_t>(offset + first),
                  static_cast<std::uint16_t>(last - first), mode);
     };
+    auto draw_line = [&](int row) { draw_from(row, line_segment, line_offset); };
     unsigned length = row_length();
     bool across = length > 0 && ImageWidth == row_bytes;
+    // Bytes shown past the row's length come from what PCXLineBuf held before.
+    bool shown_within = last <= static_cast<int>(length);
     int i = 0;
     for (bool whole = true; i < height && whole;) {
         unsigned rows =
-            across
-                ? rows_across(PCXSpriteRows,
-                              std::min<unsigned>(height - i, (sizeof PCXSpriteRows - widest_run) /
-                                                                 std::max(length, 1u)),
-                              length)
-                : 0;
+            across ? rows_across(
+                         PCXSpriteRows,
+                         std::min<unsigned>(height - i, sprite_rows_room / std::max(length, 1u)),
+                         length)
+                   : 0;
         for (unsigned r = 0; r < rows; ++r, ++i) {
-            std::memcpy(PCXLineBuf, PCXSpriteRows + r * length, length);
-            draw_line(y + i);
+            if (shown_within) {
+                draw_from(y + i, sprite_rows_segment, sprite_rows_offset + r * length);
+            } else {
+                std::memcpy(PCXLineBuf, PCXSpriteRows + r * length, length);
+                draw_line(y + i);
+            }
         }
-        if (rows > 0)
+        if (rows > 0) {
+            std::memcpy(PCXLineBuf, PCXSpriteRows + (rows - 1) * length, length);
             std::memcpy(PCXDecodeBuf, PCXLineBuf, length);
+        }
         if (i < height) {
             whole = ReadPCXFileLine(PCXFp) != 0;
             draw_line(y + i++);
