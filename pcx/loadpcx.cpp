@@ -355,7 +355,7 @@ TAVIRO_CODES_TARGET unsigned store_short_codes(const BYTE* codes, BYTE* row, uns
 // know them, would build each again in every step (a sixth of a step's instructions), or keep
 // them on the stack.
 struct WideTable {
-    alignas(32) BYTE of[11][32];
+    alignas(32) BYTE of[12][32];
     constexpr WideTable() : of{} {
         const int uniform[] = {0xC0, 0x3F, -1, 1, 2, 3, 4, 7, 8};
         for (int c = 0; c < 9; ++c)
@@ -364,6 +364,7 @@ struct WideTable {
         for (int i = 0; i < 32; ++i) {
             of[9][i] = static_cast<BYTE>(i % 16);
             of[10][i] = static_cast<BYTE>(16 + i % 16);
+            of[11][i] = static_cast<BYTE>(32 + i);
         }
     }
 };
@@ -372,7 +373,7 @@ struct WideConstants {
     const __m256i* of = hidden(reinterpret_cast<const __m256i*>(wide_table.of));
     const __m256i &top = of[0], &low_six = of[1], &bit = of[2], &ones = of[3], &twos = of[4],
                   &threes = of[5], &fours = of[6], &sevens = of[7], &eights = of[8],
-                  &first_16 = of[9], &second_16 = of[10];
+                  &first_16 = of[9], &second_16 = of[10], &from_32 = of[11];
     static const __m256i* hidden(const __m256i* p) {
         __asm__("" : "+r"(p));
         return p;
@@ -503,18 +504,26 @@ wide_steps(BYTE* row, unsigned position, unsigned stored, const BYTE*& next, con
         unsigned room = stored - position;
         if (next < wider_stop && made <= 32 && made < room) [[likely]] {
             // Each 16's first 32 bytes, the first 16's before the second's, which overwrite
-            // those past its end; the first 16 alone when the second makes more or reaches the
-            // row's end.
+            // those past its end; the second's bytes from 32 on, up to 64, by a search of its
+            // ends alone in both halves. The first 16 alone when the second makes more or
+            // reaches the row's end.
             __m256i first = _mm256_shuffle_epi8(source, code_of(ends, k.first_16, k));
             __m256i second = _mm256_shuffle_epi8(source, code_of(ends, k.second_16, k));
             BYTE* at = row + position;
             _mm_storeu_si128(reinterpret_cast<__m128i*>(at), _mm256_castsi256_si128(first));
             _mm_storeu_si128(reinterpret_cast<__m128i*>(at + 16), _mm256_castsi256_si128(second));
-            if (made_high <= 32 && made + made_high < room) [[likely]] {
+            if (made_high <= 64 && made + made_high < room) [[likely]] {
                 _mm_storeu_si128(reinterpret_cast<__m128i*>(at + made),
                                  _mm256_extracti128_si256(first, 1));
                 _mm_storeu_si128(reinterpret_cast<__m128i*>(at + made + 16),
                                  _mm256_extracti128_si256(second, 1));
+                if (made_high > 32) [[unlikely]] {
+                    __m256i high_ends = _mm256_permute4x64_epi64(ends, 0xEE);
+                    __m256i high_source = _mm256_permute4x64_epi64(source, 0xEE);
+                    _mm256_storeu_si256(
+                        reinterpret_cast<__m256i*>(at + made + 32),
+                        _mm256_shuffle_epi8(high_source, code_of(high_ends, k.from_32, k)));
+                }
                 position += made + made_high;
                 next += 32;
                 value_first = run_codes >> 31;
