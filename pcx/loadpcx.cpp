@@ -458,6 +458,17 @@ ending_at(__m256i ends, unsigned target, unsigned made, unsigned taken) {
     return taken < 32 ? ending & ((1u << taken) - 1) : ending;
 }
 
+// A 16's row bytes from 32 on, up to 64, at at: its ends and code bytes (the low half of each
+// register, lanes 0x44, or the high, 0xEE) in both halves, searched for bytes 32 to 63.
+template <int lanes>
+[[gnu::always_inline]] TAVIRO_WIDE_TARGET inline void
+store_from_32(BYTE* at, __m256i ends, __m256i source, const WideConstants& k) {
+    __m256i its_ends = _mm256_permute4x64_epi64(ends, lanes);
+    __m256i its_source = _mm256_permute4x64_epi64(source, lanes);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(at),
+                        _mm256_shuffle_epi8(its_source, code_of(its_ends, k.from_32, k)));
+}
+
 template <bool across>
 [[gnu::always_inline]] TAVIRO_WIDE_TARGET inline unsigned
 wide_steps(BYTE* row, unsigned position, unsigned stored, const BYTE*& next, const BYTE* end,
@@ -502,28 +513,25 @@ wide_steps(BYTE* row, unsigned position, unsigned stored, const BYTE*& next, con
         unsigned made_high =
             static_cast<unsigned>(_mm_extract_epi8(_mm256_extracti128_si256(ends, 1), 15));
         unsigned room = stored - position;
-        if (next < wider_stop && made <= 32 && made < room) [[likely]] {
+        if (next < wider_stop && made <= 64 && made < room) [[likely]] {
             // Each 16's first 32 bytes, the first 16's before the second's, which overwrite
-            // those past its end; the second's bytes from 32 on, up to 64, by a search of its
-            // ends alone in both halves. The first 16 alone when the second makes more or
-            // reaches the row's end.
+            // those past its end; a 16's bytes from 32 on, up to 64, by a search of its ends
+            // alone in both halves. The first 16 alone when the second makes more or reaches
+            // the row's end.
             __m256i first = _mm256_shuffle_epi8(source, code_of(ends, k.first_16, k));
             __m256i second = _mm256_shuffle_epi8(source, code_of(ends, k.second_16, k));
             BYTE* at = row + position;
             _mm_storeu_si128(reinterpret_cast<__m128i*>(at), _mm256_castsi256_si128(first));
             _mm_storeu_si128(reinterpret_cast<__m128i*>(at + 16), _mm256_castsi256_si128(second));
+            if (made > 32) [[unlikely]]
+                store_from_32<0x44>(at + 32, ends, source, k);
             if (made_high <= 64 && made + made_high < room) [[likely]] {
                 _mm_storeu_si128(reinterpret_cast<__m128i*>(at + made),
                                  _mm256_extracti128_si256(first, 1));
                 _mm_storeu_si128(reinterpret_cast<__m128i*>(at + made + 16),
                                  _mm256_extracti128_si256(second, 1));
-                if (made_high > 32) [[unlikely]] {
-                    __m256i high_ends = _mm256_permute4x64_epi64(ends, 0xEE);
-                    __m256i high_source = _mm256_permute4x64_epi64(source, 0xEE);
-                    _mm256_storeu_si256(
-                        reinterpret_cast<__m256i*>(at + made + 32),
-                        _mm256_shuffle_epi8(high_source, code_of(high_ends, k.from_32, k)));
-                }
+                if (made_high > 32) [[unlikely]]
+                    store_from_32<0xEE>(at + made + 32, ends, source, k);
                 position += made + made_high;
                 next += 32;
                 value_first = run_codes >> 31;
