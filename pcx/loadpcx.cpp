@@ -473,9 +473,8 @@ template <bool across>
 [[gnu::always_inline]] TAVIRO_WIDE_TARGET inline unsigned
 wide_steps(BYTE* row, unsigned position, unsigned stored, const BYTE*& next, const BYTE* end,
            const WideConstants& k, RowsAcross* rows = nullptr) {
-    // A step reads one code byte past its own, the value of a run whose code is its last.
-    const BYTE* const wide_stop = end - next >= 17 ? end - 16 : next;
-    const BYTE* const wider_stop = end - next >= 33 ? end - 32 : next;
+    // A step reads 32 code bytes and one past them, the value of a run whose code is its last.
+    const BYTE* const wide_stop = end - next >= 33 ? end - 32 : next;
     // 1: the step's first byte is the value of the last step's last code.
     std::uint32_t value_first = 0;
     while (position < stored && next < wide_stop) {
@@ -513,7 +512,7 @@ wide_steps(BYTE* row, unsigned position, unsigned stored, const BYTE*& next, con
         unsigned made_high =
             static_cast<unsigned>(_mm_extract_epi8(_mm256_extracti128_si256(ends, 1), 15));
         unsigned room = stored - position;
-        if (next < wider_stop && made <= 64 && made < room) [[likely]] {
+        if (made <= 64 && made < room) [[likely]] {
             // Each 16's first 32 bytes, the first 16's before the second's, which overwrite
             // those past its end; a 16's bytes from 32 on, up to 64, by a search of its ends
             // alone in both halves. The first 16 alone when the second makes more or reaches
