@@ -36,7 +36,9 @@ constexpr std::uint16_t dac_table = 768;
 // Runs are stored 64 bytes at a time, past the run's end (see store_code).
 constexpr unsigned widest_run = 64;
 
-FILE* PCXFp;
+// The picture's descriptor, read through PCXInput's blocks: a stdio stream would only copy what
+// they hold, and its fdopen and fclose cost more than a row's decoding.
+int PCXFp = -1;
 std::string PCXName; // the file PCXFp reads, for the messages on standard error
 bool PCXCutShort;    // its image data ended before its last row
 // Block copies address these by segment and offset, so they live in the data segment.
@@ -87,9 +89,9 @@ void open_picture(const char* name, std::int16_t flag) {
 }
 
 void close_stream() {
-    if (PCXFp)
-        std::fclose(PCXFp);
-    PCXFp = nullptr;
+    if (PCXFp >= 0)
+        ::close(PCXFp);
+    PCXFp = -1;
     PCXInput.next = PCXInput.end = PCXInput.block;
     PCXInput.ended = false;
 }
@@ -108,7 +110,7 @@ bool next_block() {
     if (PCXInput.ended)
         return false;
     constexpr std::size_t size = 65536;
-    ssize_t read = ::read(fileno(PCXFp), PCXInput.block, size);
+    ssize_t read = ::read(PCXFp, PCXInput.block, size);
     std::size_t got = read > 0 ? static_cast<std::size_t>(read) : 0;
     PCXInput.ended = got < size;
     PCXInput.next = PCXInput.block;
@@ -355,7 +357,7 @@ TAVIRO_CODES_TARGET unsigned store_short_codes(const BYTE* codes, BYTE* row, uns
 // know them, would build each again in every step (a sixth of a step's instructions), or keep
 // them on the stack.
 struct WideTable {
-    alignas(32) BYTE of[11][32];
+    alignas(32) BYTE of[12][32];
     constexpr WideTable() : of{} {
         const int uniform[] = {0xC0, 0x3F, -1, 1, 2, 3, 4, 7, 8};
         for (int c = 0; c < 9; ++c)
@@ -364,6 +366,7 @@ struct WideTable {
         for (int i = 0; i < 32; ++i) {
             of[9][i] = static_cast<BYTE>(i % 16);
             of[10][i] = static_cast<BYTE>(16 + i % 16);
+            of[11][i] = static_cast<BYTE>(32 + i);
         }
     }
 };
@@ -372,7 +375,7 @@ struct WideConstants {
     const __m256i* of = hidden(reinterpret_cast<const __m256i*>(wide_table.of));
     const __m256i &top = of[0], &low_six = of[1], &bit = of[2], &ones = of[3], &twos = of[4],
                   &threes = of[5], &fours = of[6], &sevens = of[7], &eights = of[8],
-                  &first_16 = of[9], &second_16 = of[10];
+                  &first_16 = of[9], &second_16 = of[10], &from_32 = of[11];
     static const __m256i* hidden(const __m256i* p) {
         __asm__("" : "+r"(p));
         return p;
@@ -457,13 +460,23 @@ ending_at(__m256i ends, unsigned target, unsigned made, unsigned taken) {
     return taken < 32 ? ending & ((1u << taken) - 1) : ending;
 }
 
+// A 16's row bytes from 32 on, up to 64, at at: its ends and code bytes (the low half of each
+// register, lanes 0x44, or the high, 0xEE) in both halves, searched for bytes 32 to 63.
+template <int lanes>
+[[gnu::always_inline]] TAVIRO_WIDE_TARGET inline void
+store_from_32(BYTE* at, __m256i ends, __m256i source, const WideConstants& k) {
+    __m256i its_ends = _mm256_permute4x64_epi64(ends, lanes);
+    __m256i its_source = _mm256_permute4x64_epi64(source, lanes);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(at),
+                        _mm256_shuffle_epi8(its_source, code_of(its_ends, k.from_32, k)));
+}
+
 template <bool across>
 [[gnu::always_inline]] TAVIRO_WIDE_TARGET inline unsigned
 wide_steps(BYTE* row, unsigned position, unsigned stored, const BYTE*& next, const BYTE* end,
            const WideConstants& k, RowsAcross* rows = nullptr) {
-    // A step reads one code byte past its own, the value of a run whose code is its last.
-    const BYTE* const wide_stop = end - next >= 17 ? end - 16 : next;
-    const BYTE* const wider_stop = end - next >= 33 ? end - 32 : next;
+    // A step reads 32 code bytes and one past them, the value of a run whose code is its last.
+    const BYTE* const wide_stop = end - next >= 33 ? end - 32 : next;
     // 1: the step's first byte is the value of the last step's last code.
     std::uint32_t value_first = 0;
     while (position < stored && next < wide_stop) {
@@ -501,20 +514,25 @@ wide_steps(BYTE* row, unsigned position, unsigned stored, const BYTE*& next, con
         unsigned made_high =
             static_cast<unsigned>(_mm_extract_epi8(_mm256_extracti128_si256(ends, 1), 15));
         unsigned room = stored - position;
-        if (next < wider_stop && made <= 32 && made < room) [[likely]] {
+        if (made <= 64 && made < room) [[likely]] {
             // Each 16's first 32 bytes, the first 16's before the second's, which overwrite
-            // those past its end; the first 16 alone when the second makes more or reaches the
-            // row's end.
+            // those past its end; a 16's bytes from 32 on, up to 64, by a search of its ends
+            // alone in both halves. The first 16 alone when the second makes more or reaches
+            // the row's end.
             __m256i first = _mm256_shuffle_epi8(source, code_of(ends, k.first_16, k));
             __m256i second = _mm256_shuffle_epi8(source, code_of(ends, k.second_16, k));
             BYTE* at = row + position;
             _mm_storeu_si128(reinterpret_cast<__m128i*>(at), _mm256_castsi256_si128(first));
             _mm_storeu_si128(reinterpret_cast<__m128i*>(at + 16), _mm256_castsi256_si128(second));
-            if (made_high <= 32 && made + made_high < room) [[likely]] {
+            if (made > 32) [[unlikely]]
+                store_from_32<0x44>(at + 32, ends, source, k);
+            if (made_high <= 64 && made + made_high < room) [[likely]] {
                 _mm_storeu_si128(reinterpret_cast<__m128i*>(at + made),
                                  _mm256_extracti128_si256(first, 1));
                 _mm_storeu_si128(reinterpret_cast<__m128i*>(at + made + 16),
                                  _mm256_extracti128_si256(second, 1));
+                if (made_high > 32) [[unlikely]]
+                    store_from_32<0xEE>(at + made + 32, ends, source, k);
                 position += made + made_high;
                 next += 32;
                 value_first = run_codes >> 31;
@@ -758,7 +776,7 @@ void note_cut_short() {
 // A row is decoded in PCXDecodeBuf itself while PCXLineBuf holds the same bytes, whence the
 // bytes that the stores past the row's end spoil are put back; then only the decoded part
 // differs, and only it is copied.
-std::int16_t ReadPCXFileLine(FILE*) {
+std::int16_t ReadPCXFileLine(int) {
     settle_line();
     unsigned length = row_length();
     bool in_place = PCXDecodeIsLine && ImageWidth >= row_bytes;
@@ -826,8 +844,12 @@ std::uint16_t rows_straight(BYTE* dest, unsigned rows) {
 }
 
 // A sprite's rows decoded one after another, up to its height or the room here, then each in turn
-// through PCXLineBuf, as ReadPCXFileLine would leave it.
-BYTE PCXSpriteRows[16384 + widest_run];
+// to the screen, PCXLineBuf left as ReadPCXFileLine would leave it. In the data segment, so that
+// each row goes to the screen from where it was decoded.
+constexpr unsigned sprite_rows_room = 16384;
+BYTE* const PCXSpriteRows = pc::data_segment_alloc(sprite_rows_room + widest_run);
+const std::uint16_t sprite_rows_segment = pc::far_segment(PCXSpriteRows);
+const std::uint16_t sprite_rows_offset = pc::far_offset(PCXSpriteRows);
 
 void to_dac_intensities() {
     for (int i = 1; i < palette_block; ++i)
@@ -849,30 +871,38 @@ void draw_sprite(BYTE mode, std::int16_t x, std::int16_t y) {
     std::uint16_t height = static_cast<std::uint16_t>(header_word(10) + 1);
     int first = std::max(0, -x);
     int last = std::min({int{width}, int{row_bytes}, 320 - x});
-    auto draw_line = [&](int row) {
+    auto draw_from = [&](int row, std::uint16_t segment, unsigned offset) {
         if (row < 0 || row >= 200 || first >= last)
             return;
-        memtomem(pc::video_segment, static_cast<std::uint16_t>(row * 320 + x + first), line_segment,
-                 static_cast<std::uint16_t>(line_offset + first),
+        memtomem(pc::video_segment, static_cast<std::uint16_t>(row * 320 + x + first), segment,
+                 static_cast<std::uint16_t>(offset + first),
                  static_cast<std::uint16_t>(last - first), mode);
     };
+    auto draw_line = [&](int row) { draw_from(row, line_segment, line_offset); };
     unsigned length = row_length();
     bool across = length > 0 && ImageWidth == row_bytes;
+    // Bytes shown past the row's length come from what PCXLineBuf held before.
+    bool shown_within = last <= static_cast<int>(length);
     int i = 0;
     for (bool whole = true; i < height && whole;) {
         unsigned rows =
-            across
-                ? rows_across(PCXSpriteRows,
-                              std::min<unsigned>(height - i, (sizeof PCXSpriteRows - widest_run) /
-                                                                 std::max(length, 1u)),
-                              length)
-                : 0;
+            across ? rows_across(
+                         PCXSpriteRows,
+                         std::min<unsigned>(height - i, sprite_rows_room / std::max(length, 1u)),
+                         length)
+                   : 0;
         for (unsigned r = 0; r < rows; ++r, ++i) {
-            std::memcpy(PCXLineBuf, PCXSpriteRows + r * length, length);
-            draw_line(y + i);
+            if (shown_within) {
+                draw_from(y + i, sprite_rows_segment, sprite_rows_offset + r * length);
+            } else {
+                std::memcpy(PCXLineBuf, PCXSpriteRows + r * length, length);
+                draw_line(y + i);
+            }
         }
-        if (rows > 0)
+        if (rows > 0) {
+            std::memcpy(PCXLineBuf, PCXSpriteRows + (rows - 1) * length, length);
             std::memcpy(PCXDecodeBuf, PCXLineBuf, length);
+        }
         if (i < height) {
             whole = ReadPCXFileLine(PCXFp) != 0;
             draw_line(y + i++);
@@ -985,11 +1015,9 @@ void use_picture_steps(const char* steps) {
 // picture is read from its own first byte.
 std::int16_t ReadPCXFileHdr(const char* name, std::int16_t flag) {
     close_stream();
-    PCXFp = pc::open_regular_file(picture_file_name(name, flag).c_str());
-    if (!PCXFp)
+    PCXFp = pc::open_regular(picture_file_name(name, flag).c_str(), O_RDONLY);
+    if (PCXFp < 0)
         return -1;
-    // The stream's own buffer would only copy what PCXInput holds anyway.
-    std::setvbuf(PCXFp, nullptr, _IONBF, 0);
     if (read_input(PCXData, sizeof PCXData) != sizeof PCXData) {
         close_stream();
         return -1;
