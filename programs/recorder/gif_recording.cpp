@@ -269,15 +269,18 @@ void put_colours(std::vector<unsigned char>& out, const std::array<std::uint32_t
 // Marks in kept, the image's, each stretch of 8 pixels or more that may be transparent to be
 // transparent throughout; false when there is none.
 bool mark_transparent_stretches(const ImagePixels& image, pc::BYTE* kept) {
-    auto either = [&](std::size_t at) { return image.kept[at] & image.either[image.indices[at]]; };
     bool any = false;
-    for (std::size_t from = 0, to; from < image.count; from = to) {
-        for (to = from + 1; to < image.count && either(from) == either(to); ++to) {
+    std::size_t stretch = 0; // of the pixels before at that may be transparent
+    for (std::size_t at = 0; at <= image.count; ++at) {
+        if (at < image.count && image.kept[at] & image.either[image.indices[at]]) {
+            ++stretch;
+            continue;
         }
-        if (either(from) && to - from >= 8) {
-            std::fill(kept + from, kept + to, 2);
+        if (stretch >= 8) {
+            std::fill(kept + at - stretch, kept + at, 2);
             any = true;
         }
+        stretch = 0;
     }
     return any;
 }
