@@ -36,21 +36,6 @@ struct MemoryFile {
     std::string path;
 };
 
-struct PictureInput {
-    std::uint8_t control[5] = {};
-    const std::uint8_t* file;
-    std::size_t file_size;
-};
-
-inline PictureInput picture_input(const std::uint8_t* data, std::size_t size) {
-    PictureInput input;
-    const std::size_t skip = size < sizeof input.control ? size : sizeof input.control;
-    std::memcpy(input.control, data, skip);
-    input.file = data + skip;
-    input.file_size = size - skip;
-    return input;
-}
-
 // The picture file, on the screen of mode 13h, set once.
 inline const MemoryFile& picture_file() {
     static const MemoryFile file = [] {
@@ -61,12 +46,23 @@ inline const MemoryFile& picture_file() {
     return file;
 }
 
+// The input's control bytes; the rest is written as the picture file.
+struct PictureInput {
+    std::uint8_t control[5] = {};
+};
+
+inline PictureInput picture_input(const std::uint8_t* data, std::size_t size) {
+    PictureInput input;
+    const std::size_t skip = size < sizeof input.control ? size : sizeof input.control;
+    std::memcpy(input.control, data, skip);
+    picture_file().write(data + skip, size - skip);
+    return input;
+}
+
 // Draws the input's file by the routine it chooses; the picture buffer that readpcxfilebuf
 // makes is copied to picture, when given, before it is freed.
 inline void draw_picture_input(const PictureInput& input, BYTE* picture = nullptr) {
-    const MemoryFile& file = picture_file();
-    file.write(input.file, input.file_size);
-    const char* name = file.path.c_str();
+    const char* name = picture_file().path.c_str();
     BYTE mode = input.control[1] & 1;
     auto x = static_cast<std::int16_t>(input.control[2] | input.control[3] << 8);
     auto y = static_cast<std::int16_t>(static_cast<std::int8_t>(input.control[4]) * 2);
