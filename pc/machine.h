@@ -19,8 +19,8 @@ struct PortAccess {
 };
 void trace_ports(std::vector<PortAccess>* log); // nullptr ends the trace
 
-// The name of every data file asked for through open_regular_file, found or not, for tests
-// that check when pictures and fonts are read.
+// The name of every data file asked for through open_regular (and so open_regular_file), found
+// or not, for tests that check when pictures and fonts are read.
 void trace_file_opens(std::vector<std::string>* log); // nullptr ends the trace
 
 // The machine as after power-on: text mode, video memory and DAC zero, no keys waiting,
