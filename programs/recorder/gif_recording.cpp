@@ -124,6 +124,16 @@ bool encode_lzw(const ImagePixels& image, int code_size, int transparent,
     auto& table = lzw_table.extensions;
     auto& taken = lzw_table.taken;
     int taken_count = 0, next = first_free;
+    // Each screen index's extensions, so that a string goes on by one load from its code.
+    const std::uint16_t* const transparent_row = table + transparent * 4096;
+    const std::uint16_t* rows[256];
+    for (int i = 0; i < 256; ++i)
+        rows[i] = table + becomes[i] * 4096;
+    auto row = [&](std::size_t at) {
+        if constexpr (marked)
+            return kept[at] >> 1 ? transparent_row : rows[indices[at]];
+        return rows[indices[at]];
+    };
     auto place = [](int prefix, int pixel) { return pixel << 12 | prefix; };
     auto clear_table = [&] {
         for (int t = 0; t < taken_count; ++t)
@@ -173,6 +183,23 @@ bool encode_lzw(const ImagePixels& image, int code_size, int transparent,
                 clear_table();
                 return false;
             }
+        }
+        // Most pixels only take the string on, up to the next note of progress: those that
+        // may be either too, while only one of their two strings goes on.
+        for (const std::size_t stop = std::min(count - 1, i | 4095); i < stop; ++i) {
+            const unsigned string = static_cast<unsigned>(current);
+            int code = row(i)[string];
+            if (either(i)) {
+                const int instead = transparent_row[string];
+                if (code && instead)
+                    break;
+                code = code ? code : instead;
+                transparent_before = instead != 0;
+                may_be_transparent_pixels += code != 0;
+            }
+            if (!code)
+                break;
+            current = code;
         }
         const int own = pixel(i);
         const bool may_be_transparent = either(i);
