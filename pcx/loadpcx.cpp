@@ -357,7 +357,7 @@ TAVIRO_CODES_TARGET unsigned store_short_codes(const BYTE* codes, BYTE* row, uns
 // know them, would build each again in every step (a sixth of a step's instructions), or keep
 // them on the stack.
 struct WideTable {
-    alignas(32) BYTE of[12][32];
+    alignas(32) BYTE of[14][32];
     constexpr WideTable() : of{} {
         const int uniform[] = {0xC0, 0x3F, -1, 1, 2, 3, 4, 7, 8};
         for (int c = 0; c < 9; ++c)
@@ -367,6 +367,8 @@ struct WideTable {
             of[9][i] = static_cast<BYTE>(i % 16);
             of[10][i] = static_cast<BYTE>(16 + i % 16);
             of[11][i] = static_cast<BYTE>(32 + i);
+            of[12][i] = static_cast<BYTE>(64 + i);
+            of[13][i] = static_cast<BYTE>(96 + i);
         }
     }
 };
@@ -375,7 +377,9 @@ struct WideConstants {
     const __m256i* of = hidden(reinterpret_cast<const __m256i*>(wide_table.of));
     const __m256i &top = of[0], &low_six = of[1], &bit = of[2], &ones = of[3], &twos = of[4],
                   &threes = of[5], &fours = of[6], &sevens = of[7], &eights = of[8],
-                  &first_16 = of[9], &second_16 = of[10], &from_32 = of[11];
+                  &first_16 = of[9], &second_16 = of[10];
+    const __m256i* const from_32 = of + 11; // row bytes 32 on, 64 on and 96 on
+
     static const __m256i* hidden(const __m256i* p) {
         __asm__("" : "+r"(p));
         return p;
@@ -460,15 +464,18 @@ ending_at(__m256i ends, unsigned target, unsigned made, unsigned taken) {
     return taken < 32 ? ending & ((1u << taken) - 1) : ending;
 }
 
-// A 16's row bytes from 32 on, up to 64, at at: its ends and code bytes (the low half of each
-// register, lanes 0x44, or the high, 0xEE) in both halves, searched for bytes 32 to 63.
+// A 16's row bytes from 32 on, up to made (at most 127), at at + 32 on: its ends and code bytes
+// (the low half of each register, lanes 0x44, or the high, 0xEE) in both halves, searched for
+// 32 bytes at a time.
 template <int lanes>
 [[gnu::always_inline]] TAVIRO_WIDE_TARGET inline void
-store_from_32(BYTE* at, __m256i ends, __m256i source, const WideConstants& k) {
+store_from_32(BYTE* at, unsigned made, __m256i ends, __m256i source, const WideConstants& k) {
     __m256i its_ends = _mm256_permute4x64_epi64(ends, lanes);
     __m256i its_source = _mm256_permute4x64_epi64(source, lanes);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(at),
-                        _mm256_shuffle_epi8(its_source, code_of(its_ends, k.from_32, k)));
+    for (unsigned past = 32; past < made; past += 32)
+        _mm256_storeu_si256(
+            reinterpret_cast<__m256i*>(at + past),
+            _mm256_shuffle_epi8(its_source, code_of(its_ends, k.from_32[past / 32 - 1], k)));
 }
 
 template <bool across>
@@ -514,7 +521,7 @@ wide_steps(BYTE* row, unsigned position, unsigned stored, const BYTE*& next, con
         unsigned made_high =
             static_cast<unsigned>(_mm_extract_epi8(_mm256_extracti128_si256(ends, 1), 15));
         unsigned room = stored - position;
-        if (made <= 64 && made < room) [[likely]] {
+        if (made <= 127 && made < room) [[likely]] {
             // Each 16's first 32 bytes, the first 16's before the second's, which overwrite
             // those past its end; a 16's bytes from 32 on, up to 64, by a search of its ends
             // alone in both halves. The first 16 alone when the second makes more or reaches
@@ -525,14 +532,14 @@ wide_steps(BYTE* row, unsigned position, unsigned stored, const BYTE*& next, con
             _mm_storeu_si128(reinterpret_cast<__m128i*>(at), _mm256_castsi256_si128(first));
             _mm_storeu_si128(reinterpret_cast<__m128i*>(at + 16), _mm256_castsi256_si128(second));
             if (made > 32) [[unlikely]]
-                store_from_32<0x44>(at + 32, ends, source, k);
-            if (made_high <= 64 && made + made_high < room) [[likely]] {
+                store_from_32<0x44>(at, made, ends, source, k);
+            if (made_high <= 127 && made + made_high < room) [[likely]] {
                 _mm_storeu_si128(reinterpret_cast<__m128i*>(at + made),
                                  _mm256_extracti128_si256(first, 1));
                 _mm_storeu_si128(reinterpret_cast<__m128i*>(at + made + 16),
                                  _mm256_extracti128_si256(second, 1));
                 if (made_high > 32) [[unlikely]]
-                    store_from_32<0xEE>(at + made + 32, ends, source, k);
+                    store_from_32<0xEE>(at + made, made_high, ends, source, k);
                 position += made + made_high;
                 next += 32;
                 value_first = run_codes >> 31;
@@ -542,12 +549,12 @@ wide_steps(BYTE* row, unsigned position, unsigned stored, const BYTE*& next, con
                 value_first = run_codes >> 15 & 1;
             }
             if constexpr (across)
-                if (position >= rows->row_end &&
-                    !rows->next_row(from,
-                                    ending_at(ends, rows->row_end - at_start, made,
-                                              static_cast<unsigned>(next - from)),
-                                    run_codes))
-                    return position;
+                for (const auto taken = static_cast<unsigned>(next - from);
+                     position >= rows->row_end;)
+                    if (!rows->next_row(from,
+                                        ending_at(ends, rows->row_end - at_start, made, taken),
+                                        run_codes))
+                        return position;
             continue;
         }
         // The first 16 alone.
@@ -582,10 +589,10 @@ wide_steps(BYTE* row, unsigned position, unsigned stored, const BYTE*& next, con
         next += taken;
         value_first = run_codes >> 15 & taken >> 4;
         if constexpr (across)
-            if (position >= rows->row_end &&
-                !rows->next_row(from, ending_at(ends, rows->row_end - at_start, 255, taken),
-                                run_codes))
-                return position;
+            while (position >= rows->row_end)
+                if (!rows->next_row(from, ending_at(ends, rows->row_end - at_start, 255, taken),
+                                    run_codes))
+                    return position;
     }
     next += value_first;
     return position;

@@ -110,13 +110,13 @@ TEST_F(Pictures, WideStepsStopAtTheRowsEndAndTheFilesEnd) {
 
 // Codes of every kind in every order, 200 rows of length codes each: runs of 0 to 63 bytes (most
 // of them short, as in drawn pictures), literals alone and in groups, runs that reach past the
-// row's end. The rows are what decoding the codes one at a time into one 320-byte buffer gives,
-// whose bytes from length on keep what the rows before left there.
+// row's end (unless ending_with_rows). The rows are what decoding the codes one at a time into one
+// 320-byte buffer gives, whose bytes from length on keep what the rows before left there.
 struct CodedRows {
     Bytes codes, pixels;
 };
 
-CodedRows random_rows(unsigned seed, unsigned length) {
+CodedRows random_rows(unsigned seed, unsigned length, bool ending_with_rows = false) {
     unsigned state = seed;
     auto next = [&](unsigned n) {
         state = state * 1103515245 + 12345;
@@ -138,6 +138,8 @@ CodedRows random_rows(unsigned seed, unsigned length) {
                 continue;
             }
             unsigned count = kind < 6 ? next(16) : kind == 6 ? 1 + next(2) : next(64);
+            if (ending_with_rows)
+                count = std::min(count, length - position);
             auto value = static_cast<BYTE>(next(256));
             out.codes = out.codes + Bytes{static_cast<BYTE>(0xC0 | count), value};
             for (unsigned k = 0; k < count; ++k, ++position)
@@ -165,21 +167,31 @@ TEST_F(Pictures, MixedCodesDecodeAsOneCodeAtATime) {
 }
 
 // Sprites whose rows are shorter than the screen's, shown 320 wide: each row's last run reaches
-// past its length, and past that the rows before show through.
+// past its length, or ends with it, and past that the rows before show through.
 TEST_F(Pictures, ShortRowsOfMixedCodesDecodeAsOneCodeAtATime) {
-    for (unsigned length : {1u, 17u, 64u, 199u}) {
+    struct Case {
+        unsigned length, seed;
+        bool ending_with_rows; // so that the rows are decoded one after another as one
+    };
+    // With rows that end with their codes, seeds 94 and 297 give steps that cross the ends of
+    // two rows or more.
+    for (auto [length, seed, ending_with_rows] :
+         {Case{1, 1, false}, Case{17, 17, false}, Case{64, 64, false}, Case{199, 199, false},
+          Case{10, 10, true}, Case{40, 94, true}, Case{30, 297, true}, Case{199, 199, true}}) {
         setvmode(0x13); // the decode buffer from zeros: a sprite of 320 zeros first
         write_file("zeros.pcx",
                    pcx::header(319, 0, 320) + Bytes{0xC0 | 63, 0, 0xC0 | 63, 0, 0xC0 | 63, 0,
                                                     0xC0 | 63, 0, 0xC0 | 63, 0, 0xC5, 0});
         displaypccfile("zeros.pcx", 1, 0, 0);
-        CodedRows rows = random_rows(length, length);
+        CodedRows rows = random_rows(seed, length, ending_with_rows);
         write_file("short.pcx",
                    pcx::header(319, 199, static_cast<std::uint16_t>(length)) + rows.codes);
         displaypccfile("short.pcx", 1, 0, 0);
         for (int i = 0; i < 64000; ++i)
             ASSERT_EQ(screen[i], rows.pixels[i])
-                << "length " << length << ": row " << i / 320 << ", column " << i % 320;
+                << "length " << length << ", seed " << seed
+                << (ending_with_rows ? ", ending with its rows" : "") << ": row " << i / 320
+                << ", column " << i % 320;
     }
 }
 
