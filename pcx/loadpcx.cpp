@@ -357,18 +357,18 @@ TAVIRO_CODES_TARGET unsigned store_short_codes(const BYTE* codes, BYTE* row, uns
 // know them, would build each again in every step (a sixth of a step's instructions), or keep
 // them on the stack.
 struct WideTable {
-    alignas(32) BYTE of[14][32];
+    alignas(32) BYTE of[19][32];
     constexpr WideTable() : of{} {
-        const int uniform[] = {0xC0, 0x3F, -1, 1, 2, 3, 4, 7, 8};
-        for (int c = 0; c < 9; ++c)
+        const int uniform[] = {0xC0, 0x3F, -1, 1, 2, 3, 4, 7, 8, 0x80};
+        for (int c = 0; c < 10; ++c)
             for (int i = 0; i < 32; ++i)
                 of[c][i] = static_cast<BYTE>(uniform[c] < 0 ? 1 << i % 8 : uniform[c]);
+        // Row bytes with their top bits flipped, as code_of takes them past 127.
         for (int i = 0; i < 32; ++i) {
-            of[9][i] = static_cast<BYTE>(i % 16);
-            of[10][i] = static_cast<BYTE>(16 + i % 16);
-            of[11][i] = static_cast<BYTE>(32 + i);
-            of[12][i] = static_cast<BYTE>(64 + i);
-            of[13][i] = static_cast<BYTE>(96 + i);
+            of[10][i] = static_cast<BYTE>((i % 16) ^ 0x80);
+            of[11][i] = static_cast<BYTE>((16 + i % 16) ^ 0x80);
+            for (int past = 32; past < 256; past += 32)
+                of[11 + past / 32][i] = static_cast<BYTE>((past + i) ^ 0x80);
         }
     }
 };
@@ -377,8 +377,8 @@ struct WideConstants {
     const __m256i* of = hidden(reinterpret_cast<const __m256i*>(wide_table.of));
     const __m256i &top = of[0], &low_six = of[1], &bit = of[2], &ones = of[3], &twos = of[4],
                   &threes = of[5], &fours = of[6], &sevens = of[7], &eights = of[8],
-                  &first_16 = of[9], &second_16 = of[10];
-    const __m256i* const from_32 = of + 11; // row bytes 32 on, 64 on and 96 on
+                  &top_bits = of[9], &first_16 = of[10], &second_16 = of[11];
+    const __m256i* const from_32 = of + 12; // row bytes 32 on, 64 on, ... 224 on
 
     static const __m256i* hidden(const __m256i* p) {
         __asm__("" : "+r"(p));
@@ -413,7 +413,8 @@ search_step(__m256i code, __m256i end, __m256i at, __m256i offset, __m256i step)
 
 // Row byte j of 16 code bytes' codes, for j in at: the code byte that as many ends as lie at or
 // before j count from the first, by a binary search of four byte shuffles of the ends; each
-// 16 bytes of the register search the ends there.
+// 16 bytes of the register search the ends there. The compares are of signed bytes: ends and at
+// past 127 are given with their top bits flipped (both, or neither).
 [[gnu::always_inline]] TAVIRO_WIDE_TARGET inline __m256i code_of(__m256i ends, __m256i at,
                                                                  const WideConstants& k) {
     __m256i code = search_step(_mm256_setzero_si256(), ends, at, k.sevens, k.eights);
@@ -428,9 +429,9 @@ search_step(__m256i code, __m256i end, __m256i at, __m256i offset, __m256i step)
 // shuffle of the code bytes (each run's value moved onto its code) stores them. A step takes
 // all its code bytes, a run's code at the last with its value the first of the next step, so that
 // where the next step starts waits for nothing. The step of 32 takes those whose 16s make at most
-// 32 bytes each, short of the row's end; the step of 16, up to 64 bytes, works out the codes that
-// fit when they make more or reach the row's end. Stores up to 64 bytes from a position in the
-// row.
+// 254 bytes each (the sums stop at 255), short of the row's end; the step of 16, up to 64 bytes,
+// works out the codes that fit when they make more or reach the row's end. Stores 32 bytes at a
+// time from a position in the row, up to 31 past the bytes made.
 // Rows decoded one after another as one (decode_rows_wide): where the row being decoded ends,
 // the code byte that begins it, how many rows are done.
 struct RowsAcross {
@@ -464,9 +465,9 @@ ending_at(__m256i ends, unsigned target, unsigned made, unsigned taken) {
     return taken < 32 ? ending & ((1u << taken) - 1) : ending;
 }
 
-// A 16's row bytes from 32 on, up to made (at most 127), at at + 32 on: its ends and code bytes
-// (the low half of each register, lanes 0x44, or the high, 0xEE) in both halves, searched for
-// 32 bytes at a time.
+// A 16's row bytes from 32 on, up to made (at most 254), at at + 32 on: its ends, top bits
+// flipped, and code bytes (the low half of each register, lanes 0x44, or the high, 0xEE) in both
+// halves, searched for 32 bytes at a time.
 template <int lanes>
 [[gnu::always_inline]] TAVIRO_WIDE_TARGET inline void
 store_from_32(BYTE* at, unsigned made, __m256i ends, __m256i source, const WideConstants& k) {
@@ -521,25 +522,26 @@ wide_steps(BYTE* row, unsigned position, unsigned stored, const BYTE*& next, con
         unsigned made_high =
             static_cast<unsigned>(_mm_extract_epi8(_mm256_extracti128_si256(ends, 1), 15));
         unsigned room = stored - position;
-        if (made <= 127 && made < room) [[likely]] {
+        if (made <= 254 && made < room) [[likely]] {
             // Each 16's first 32 bytes, the first 16's before the second's, which overwrite
-            // those past its end; a 16's bytes from 32 on, up to 64, by a search of its ends
+            // those past its end; a 16's bytes from 32 on, up to 254, by a search of its ends
             // alone in both halves. The first 16 alone when the second makes more or reaches
             // the row's end.
-            __m256i first = _mm256_shuffle_epi8(source, code_of(ends, k.first_16, k));
-            __m256i second = _mm256_shuffle_epi8(source, code_of(ends, k.second_16, k));
+            __m256i flipped = _mm256_xor_si256(ends, k.top_bits);
+            __m256i first = _mm256_shuffle_epi8(source, code_of(flipped, k.first_16, k));
+            __m256i second = _mm256_shuffle_epi8(source, code_of(flipped, k.second_16, k));
             BYTE* at = row + position;
             _mm_storeu_si128(reinterpret_cast<__m128i*>(at), _mm256_castsi256_si128(first));
             _mm_storeu_si128(reinterpret_cast<__m128i*>(at + 16), _mm256_castsi256_si128(second));
             if (made > 32) [[unlikely]]
-                store_from_32<0x44>(at, made, ends, source, k);
-            if (made_high <= 127 && made + made_high < room) [[likely]] {
+                store_from_32<0x44>(at, made, flipped, source, k);
+            if (made_high <= 254 && made + made_high < room) [[likely]] {
                 _mm_storeu_si128(reinterpret_cast<__m128i*>(at + made),
                                  _mm256_extracti128_si256(first, 1));
                 _mm_storeu_si128(reinterpret_cast<__m128i*>(at + made + 16),
                                  _mm256_extracti128_si256(second, 1));
                 if (made_high > 32) [[unlikely]]
-                    store_from_32<0xEE>(at + made, made_high, ends, source, k);
+                    store_from_32<0xEE>(at + made, made_high, flipped, source, k);
                 position += made + made_high;
                 next += 32;
                 value_first = run_codes >> 31;
