@@ -591,10 +591,11 @@ wide_steps(BYTE* row, unsigned position, unsigned stored, const BYTE*& next, con
         next += taken;
         value_first = run_codes >> 15 & taken >> 4;
         if constexpr (across)
-            while (position >= rows->row_end)
-                if (!rows->next_row(from, ending_at(ends, rows->row_end - at_start, 255, taken),
-                                    run_codes))
-                    return position;
+            if (position >= rows->row_end &&
+                (!rows->next_row(from, ending_at(ends, rows->row_end - at_start, 255, taken),
+                                 run_codes) ||
+                 position >= rows->row_end))
+                return position;
     }
     next += value_first;
     return position;
