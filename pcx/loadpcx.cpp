@@ -590,6 +590,8 @@ wide_steps(BYTE* row, unsigned position, unsigned stored, const BYTE*& next, con
         position += made;
         next += taken;
         value_first = run_codes >> 15 & taken >> 4;
+        // Where it passed a second row's end too, the rows taken as one end here: the next step
+        // would find that end behind it.
         if constexpr (across)
             if (position >= rows->row_end &&
                 (!rows->next_row(from, ending_at(ends, rows->row_end - at_start, 255, taken),
